@@ -1,0 +1,41 @@
+#pragma once
+
+#include "NSException.h"
+#include "NSObject.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+// The ordered argument values of one call from the page script.
+class PluginArguments {
+public:
+    PluginArguments() = default;
+    explicit PluginArguments(nlohmann::json values) : values_(values.is_array() ? std::move(values) : nlohmann::json::array()) {}
+
+    size_t count() const { return values_.size(); }
+    // Reading past the end raises NSRangeException.
+    const nlohmann::json& at(size_t index) const {
+        if (index >= values_.size())
+            NSException::raise(NSRangeException, "index " + std::to_string(index) + " beyond bounds of " +
+                                                     std::to_string(values_.size()) + " arguments");
+        return values_[index];
+    }
+    const nlohmann::json& values() const { return values_; }
+
+private:
+    nlohmann::json values_ = nlohmann::json::array();
+};
+
+// One call from the page script: the token its reply is addressed to, and its arguments.
+class PluginCommand : public NSObject {
+public:
+    PluginCommand(std::string replyId, PluginArguments args) : replyId_(std::move(replyId)), args_(std::move(args)) {}
+
+    const std::string& replyId() const { return replyId_; }
+    const PluginArguments& args() const { return args_; }
+    std::string description() const override { return "<PluginCommand " + replyId_ + ">"; }
+
+private:
+    std::string replyId_;
+    PluginArguments args_;
+};

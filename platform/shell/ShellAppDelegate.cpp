@@ -1,0 +1,13 @@
+#include "ShellAppDelegate.h"
+
+#include "UIScreen.h"
+
+bool ShellAppDelegate::didFinishLaunchingWithOptions(const std::shared_ptr<UIApplication>&,
+                                                     const LaunchOptions& launchOptions) {
+    launchOptions_ = launchOptions;
+    window_ = std::make_shared<UIWindow>(UIScreen::mainScreen().bounds());
+    if (!rootController_) rootController_ = std::make_shared<ShellViewController>();
+    window_->setRootViewController(rootController_);
+    window_->makeKeyAndVisible();
+    return true;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "CGGeometry.h"
+#include "NSObject.h"
+#include "UIKitBackend.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class UIView : public NSObject {
+public:
+    UIView();
+    ~UIView() override;
+
+    double alpha() const { return alpha_; }
+    // Sets the drawn opacity, 0.0 (transparent) to 1.0 (opaque); stops a running fade.
+    void setAlpha(double alpha);
+
+    bool isHidden() const { return hidden_; }
+    void setHidden(bool hidden);
+
+    // Subviews are drawn in the order they were added, the last on top, each over the whole view.
+    void addSubview(std::shared_ptr<UIView> view);
+    const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
+    UIView* superview() const { return superview_; }
+
+    // Moves alpha linearly to the target after the delay and over the duration, then runs done.
+    void animateAlpha(double target, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
+                      std::function<void()> done = {});
+    bool isAnimating() const { return animation_ != 0; }
+
+    ViewPeer* peer() const { return peer_.get(); }
+    std::string description() const override;
+
+protected:
+    explicit UIView(std::unique_ptr<ViewPeer> peer);
+
+private:
+    void applyAlpha(double alpha);
+    void cancelAnimation();
+
+    double alpha_ = 1.0;
+    bool hidden_ = false;
+    std::vector<std::shared_ptr<UIView>> subviews_;
+    UIView* superview_ = nullptr;
+    std::unique_ptr<ViewPeer> peer_;
+    unsigned animation_ = 0;
+    struct Fade;
+    std::unique_ptr<Fade> fade_;
+};
+
+// Shows an image from a file over its whole frame.
+class UIImageView : public UIView {
+public:
+    explicit UIImageView(const std::filesystem::path& image);
+    const std::filesystem::path& imagePath() const { return image_; }
+
+private:
+    std::filesystem::path image_;
+};

@@ -1,0 +1,95 @@
+#include "GtkWidgetPeer.h"
+
+GtkWidgetPeer::GtkWidgetPeer(GtkWidget* widget) : widget_(GTK_WIDGET(g_object_ref_sink(widget))) {
+    gtk_widget_set_hexpand(widget_, TRUE);
+    gtk_widget_set_vexpand(widget_, TRUE);
+}
+
+GtkWidgetPeer::~GtkWidgetPeer() { g_object_unref(widget_); }
+
+void GtkWidgetPeer::setAlpha(double alpha) { gtk_widget_set_opacity(widget_, alpha); }
+
+void GtkWidgetPeer::setHidden(bool hidden) { gtk_widget_set_visible(widget_, !hidden); }
+
+void GtkWidgetPeer::addSubview(ViewPeer& child) {
+    auto* childWidget = static_cast<GtkWidget*>(child.nativeWidget());
+    if (!GTK_IS_OVERLAY(widget_)) return;
+    GtkOverlay* overlay = GTK_OVERLAY(widget_);
+    // The first subview sizes the overlay; later ones are drawn over it, filling it.
+    if (!gtk_overlay_get_child(overlay)) {
+        gtk_overlay_set_child(overlay, childWidget);
+    } else {
+        gtk_widget_set_halign(childWidget, GTK_ALIGN_FILL);
+        gtk_widget_set_valign(childWidget, GTK_ALIGN_FILL);
+        gtk_overlay_add_overlay(overlay, childWidget);
+        gtk_overlay_set_measure_overlay(overlay, childWidget, FALSE);
+    }
+}
+
+namespace {
+
+class GtkWindowPeer : public WindowPeer {
+public:
+    GtkWindowPeer(const CGRect& frame, const std::string& title, std::function<void()> onClose)
+        : window_(GTK_WINDOW(gtk_window_new())), onClose_(std::move(onClose)) {
+        g_object_ref(window_);
+        gtk_window_set_title(window_, title.c_str());
+        gtk_window_set_default_size(window_, static_cast<int>(frame.width), static_cast<int>(frame.height));
+        g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
+                             auto* peer = static_cast<GtkWindowPeer*>(self);
+                             if (peer->onClose_) peer->onClose_();
+                             return FALSE;
+                         }),
+                         this);
+    }
+    ~GtkWindowPeer() override {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        gtk_window_destroy(window_);
+        g_object_unref(window_);
+    }
+    GtkWindowPeer(const GtkWindowPeer&) = delete;
+    GtkWindowPeer& operator=(const GtkWindowPeer&) = delete;
+
+    void setContent(ViewPeer* content) override {
+        gtk_window_set_child(window_, content ? static_cast<GtkWidget*>(content->nativeWidget()) : nullptr);
+    }
+    void present() override { gtk_window_present(window_); }
+
+private:
+    GtkWindow* window_;
+    std::function<void()> onClose_;
+};
+
+class GtkUIKitBackend : public UIKitBackend {
+public:
+    std::unique_ptr<ViewPeer> makeContainerPeer() override { return std::make_unique<GtkWidgetPeer>(gtk_overlay_new()); }
+
+    std::unique_ptr<ViewPeer> makeImagePeer(const std::filesystem::path& image) override {
+        GtkWidget* picture = gtk_picture_new_for_filename(image.c_str());
+        gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_COVER);
+        gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
+        return std::make_unique<GtkWidgetPeer>(picture);
+    }
+
+    std::unique_ptr<WindowPeer> makeWindowPeer(const CGRect& frame, const std::string& title,
+                                               std::function<void()> onClose) override {
+        return std::make_unique<GtkWindowPeer>(frame, title, std::move(onClose));
+    }
+
+    CGRect mainScreenBounds() override {
+        GdkDisplay* display = gdk_display_get_default();
+        GListModel* monitors = display ? gdk_display_get_monitors(display) : nullptr;
+        if (monitors && g_list_model_get_n_items(monitors) > 0) {
+            auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+            GdkRectangle r;
+            gdk_monitor_get_geometry(monitor, &r);
+            g_object_unref(monitor);
+            if (r.width > 0 && r.height > 0) return CGRect{0, 0, double(r.width), double(r.height)};
+        }
+        return CGRect{0, 0, 1280, 800};
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<UIKitBackend> makeGtkUIKitBackend() { return std::make_unique<GtkUIKitBackend>(); }

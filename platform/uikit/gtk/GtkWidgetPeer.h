@@ -1,0 +1,25 @@
+#pragma once
+
+#include "UIKitBackend.h"
+
+#include <gtk/gtk.h>
+
+// A view's peer over any GTK widget. Containers are overlays, so subviews stack.
+class GtkWidgetPeer : public ViewPeer {
+public:
+    explicit GtkWidgetPeer(GtkWidget* widget);
+    ~GtkWidgetPeer() override;
+    GtkWidgetPeer(const GtkWidgetPeer&) = delete;
+    GtkWidgetPeer& operator=(const GtkWidgetPeer&) = delete;
+
+    void setAlpha(double alpha) override;
+    void setHidden(bool hidden) override;
+    void addSubview(ViewPeer& child) override;
+    void* nativeWidget() override { return widget_; }
+    GtkWidget* widget() const { return widget_; }
+
+private:
+    GtkWidget* widget_;
+};
+
+std::unique_ptr<UIKitBackend> makeGtkUIKitBackend();

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "UIView.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+struct WebViewConfiguration {
+    std::filesystem::path contentRoot;  // served as the application's origin
+    bool logConsoleMessages = false;
+    // Scripts injected before any script of the page runs, into the top frame of the
+    // application's own pages only: one in the page's world, one in the bridge's isolated world.
+    std::string pageWorldScript;
+    std::string bridgeWorldScript;
+};
+
+class WebView;
+
+class WebViewDelegate {
+public:
+    virtual ~WebViewDelegate() = default;
+    // A new page has replaced the old one; anything addressed to the old page is stale.
+    virtual void webViewDidCommitNavigation(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&) {}
+    virtual void webViewDidFailLoad(WebView&, const std::string& /*uri*/, const std::string& /*reason*/) {}
+    // A message posted by the bridge's isolated world, as the text it posted.
+    virtual void webViewDidReceiveBridgeMessage(WebView&, std::string /*message*/) {}
+};
+
+class WebView : public UIView {
+public:
+    using Factory = std::function<std::shared_ptr<WebView>(const WebViewConfiguration&)>;
+
+    // A web view from the installed factory (the engine's, unless a test installed its own).
+    static std::shared_ptr<WebView> make(const WebViewConfiguration& configuration);
+    static Factory setFactory(Factory factory);
+
+    void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }
+    WebViewDelegate* delegate() const { return delegate_; }
+
+    virtual void loadURL(const std::string& url) = 0;
+    // Runs script in the bridge's isolated world of the top frame.
+    virtual void evaluateInBridgeWorld(const std::string& script) = 0;
+
+protected:
+    explicit WebView(std::unique_ptr<ViewPeer> peer) : UIView(std::move(peer)) {}
+
+private:
+    WebViewDelegate* delegate_ = nullptr;
+};
+
+// The engine's web view; needs an initialised display.
+std::shared_ptr<WebView> makeEngineWebView(const WebViewConfiguration& configuration);

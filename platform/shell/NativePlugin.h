@@ -1,5 +1,6 @@
 #pragma once
 
+#include "NSClassRegistry.h"
 #include "NSObject.h"
 #include "PluginCommand.h"
 #include "ScriptBridge.h"

@@ -52,7 +52,8 @@ void ShellViewController::webViewDidCommitNavigation(WebView&) {
     if (plugins_) plugins_->bridge()->pageDidChange();
 }
 
-void ShellViewController::webViewDidFinishLoad(WebView&) {
+void ShellViewController::webViewDidFinishLoad(WebView&, const std::string& uri) {
+    NSLog("Loaded %@", uri);
     webView_->setHidden(false);
     if (!config_ || !launchCover_) return;
     if (auto fade = launchCoverFadeFor(config_->preferences)) launchCover_->animateAlpha(0.0, fade->delay, fade->duration);

@@ -23,7 +23,7 @@ public:
     PluginHost* pluginHost() const { return plugins_.get(); }
 
     void webViewDidCommitNavigation(WebView&) override;
-    void webViewDidFinishLoad(WebView&) override;
+    void webViewDidFinishLoad(WebView&, const std::string& uri) override;
     void webViewDidFailLoad(WebView&, const std::string& uri, const std::string& reason) override;
     void webViewDidReceiveBridgeMessage(WebView&, std::string message) override;
 

@@ -18,6 +18,7 @@ public:
     virtual void setHidden(bool hidden) = 0;
     // The child is drawn above the subviews added before it and fills the parent.
     virtual void addSubview(ViewPeer& child) = 0;
+    virtual void removeSubview(ViewPeer& child) = 0;
     virtual void* nativeWidget() = 0;
 };
 
@@ -26,6 +27,7 @@ public:
     virtual ~WindowPeer() = default;
     virtual void setContent(ViewPeer* content) = 0;
     virtual void present() = 0;
+    virtual void* nativeWindow() = 0;
 };
 
 class UIKitBackend {

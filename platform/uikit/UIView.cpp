@@ -1,6 +1,7 @@
 #include "UIView.h"
 
 #include <algorithm>
+#include <utility>
 #include <glib.h>
 
 namespace {
@@ -45,6 +46,16 @@ void UIView::addSubview(std::shared_ptr<UIView> view) {
     view->superview_ = this;
     if (peer_ && view->peer_) peer_->addSubview(*view->peer_);
     subviews_.push_back(std::move(view));
+}
+
+void UIView::removeFromSuperview() {
+    UIView* parent = std::exchange(superview_, nullptr);
+    if (!parent) return;
+    if (parent->peer_ && peer_) parent->peer_->removeSubview(*peer_);
+    auto& siblings = parent->subviews_;
+    // The parent may hold the last reference; keep this view alive until the erase is done.
+    auto self = std::static_pointer_cast<UIView>(shared_from_this());
+    siblings.erase(std::remove(siblings.begin(), siblings.end(), self), siblings.end());
 }
 
 void UIView::cancelAnimation() {

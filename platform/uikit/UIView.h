@@ -23,6 +23,7 @@ public:
 
     // Subviews are drawn in the order they were added, the last on top, each over the whole view.
     void addSubview(std::shared_ptr<UIView> view);
+    void removeFromSuperview();
     const std::vector<std::shared_ptr<UIView>>& subviews() const { return subviews_; }
     UIView* superview() const { return superview_; }
 

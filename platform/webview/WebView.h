@@ -24,7 +24,7 @@ public:
     virtual ~WebViewDelegate() = default;
     // A new page has replaced the old one; anything addressed to the old page is stale.
     virtual void webViewDidCommitNavigation(WebView&) {}
-    virtual void webViewDidFinishLoad(WebView&) {}
+    virtual void webViewDidFinishLoad(WebView&, const std::string& /*uri*/) {}
     virtual void webViewDidFailLoad(WebView&, const std::string& /*uri*/, const std::string& /*reason*/) {}
     // A message posted by the bridge's isolated world, as the text it posted.
     virtual void webViewDidReceiveBridgeMessage(WebView&, std::string /*message*/) {}

@@ -16,7 +16,9 @@ public:
     void evaluateInBridgeWorld(const std::string& script) override { evaluatedScripts.push_back(script); }
 
     void commit() { if (delegate()) delegate()->webViewDidCommitNavigation(*this); }
-    void finishLoad() { if (delegate()) delegate()->webViewDidFinishLoad(*this); }
+    void finishLoad(const std::string& uri = "app://game/index.html") {
+        if (delegate()) delegate()->webViewDidFinishLoad(*this, uri);
+    }
     void failLoad(const std::string& uri, const std::string& reason) {
         if (delegate()) delegate()->webViewDidFailLoad(*this, uri, reason);
     }

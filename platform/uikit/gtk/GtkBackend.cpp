@@ -26,6 +26,14 @@ void GtkWidgetPeer::addSubview(ViewPeer& child) {
     }
 }
 
+void GtkWidgetPeer::removeSubview(ViewPeer& child) {
+    auto* childWidget = static_cast<GtkWidget*>(child.nativeWidget());
+    if (!GTK_IS_OVERLAY(widget_)) return;
+    GtkOverlay* overlay = GTK_OVERLAY(widget_);
+    if (gtk_overlay_get_child(overlay) == childWidget) gtk_overlay_set_child(overlay, nullptr);
+    else if (gtk_widget_get_parent(childWidget) == widget_) gtk_overlay_remove_overlay(overlay, childWidget);
+}
+
 namespace {
 
 class GtkWindowPeer : public WindowPeer {
@@ -54,6 +62,7 @@ public:
         gtk_window_set_child(window_, content ? static_cast<GtkWidget*>(content->nativeWidget()) : nullptr);
     }
     void present() override { gtk_window_present(window_); }
+    void* nativeWindow() override { return window_; }
 
 private:
     GtkWindow* window_;

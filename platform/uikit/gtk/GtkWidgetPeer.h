@@ -15,6 +15,7 @@ public:
     void setAlpha(double alpha) override;
     void setHidden(bool hidden) override;
     void addSubview(ViewPeer& child) override;
+    void removeSubview(ViewPeer& child) override;
     void* nativeWidget() override { return widget_; }
     GtkWidget* widget() const { return widget_; }
 

@@ -143,7 +143,7 @@ private:
         if (status >= 400) {
             self->delegate()->webViewDidFailLoad(*self, uri ? uri : "", "status " + std::to_string(status));
         } else {
-            self->delegate()->webViewDidFinishLoad(*self);
+            self->delegate()->webViewDidFinishLoad(*self, uri ? uri : "");
         }
     }
 

@@ -1,0 +1,82 @@
+#pragma once
+
+#include "Screenshot.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// What goes into a test bundle: the host's executable, then the sample game's resources (when
+// asked), then a folder of test pages copied into www/, then single files, then shell.json.
+struct BundleSpec {
+    bool sampleResources = false;              // start from the sample game's resources/
+    std::string pages;                         // a folder under tests/e2e/pages/, copied into www/
+    std::map<std::string, std::string> files;  // path in the bundle -> contents
+    nlohmann::json shellConfig;                // written as shell.json when not null
+};
+
+// Runs the real host in a bundle of its own, on a virtual display of its own, with a state
+// folder of its own, and collects everything it writes (log and page console lines).
+class HostHarness {
+public:
+    explicit HostHarness(const BundleSpec& spec);
+    ~HostHarness();
+    HostHarness(const HostHarness&) = delete;
+    HostHarness& operator=(const HostHarness&) = delete;
+
+    // A shell.json with the given start page and preferences, console logging on, and the two
+    // plugins of the application mapped under their class names.
+    static nlohmann::json defaultConfig(const std::string& startPage = "index.html");
+
+    void start();
+    // SIGTERM, then the exit status (or -1 when it had to be killed).
+    int stop();
+    // Kills the host with SIGKILL at once.
+    void kill();
+    // The exit status once the host has ended on its own; absent on time-out.
+    std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    bool running() const;
+
+    // Waits for a line containing the text that was written after `from` (an index into lines()).
+    bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                     size_t from = 0);
+    // The first line containing the text, waited for; empty on time-out.
+    std::string lineContaining(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
+                               size_t from = 0);
+    std::vector<std::string> lines() const;
+    size_t lineCount() const;
+    size_t countLines(const std::string& text) const;
+
+    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
+    void sendKeys(const std::vector<std::string>& keys);
+    // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.
+    Screenshot screenshot(const std::string& name);
+
+    const std::filesystem::path& bundleDir() const { return bundle_; }
+    const std::filesystem::path& stateHome() const { return stateHome_; }
+    std::string display() const { return display_; }
+
+private:
+    void startDisplay();
+    void readOutput(int fd);
+
+    std::filesystem::path root_;
+    std::filesystem::path bundle_;
+    std::filesystem::path stateHome_;
+    std::filesystem::path artifacts_;
+    int xvfbPid_ = -1;
+    std::string display_;
+    int hostPid_ = -1;
+    std::optional<int> exitStatus_;
+    std::thread reader_;
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> lines_;
+};

@@ -1,0 +1,113 @@
+#include "AppDelegate.h"
+#include "FakeWebView.h"
+#include "LogCapture.h"
+#include "MainViewController.h"
+#include "NSBundle.h"
+#include "TempDir.h"
+#include "UIApplication.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UIApplication::resetForTesting();
+        bundle.write("shell.json", R"({"name": "Game", "id": "org.example.game"})");
+        NSBundle::mainBundle().setResourcePath(bundle.path());
+    }
+    bool launch(const LaunchOptions& options = nullptr) {
+        return delegate->didFinishLaunchingWithOptions(UIApplication::sharedApplication(), options);
+    }
+
+    TempDir bundle;
+    FakeWebViewFactory views;
+    LogCapture log;
+    std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
+};
+
+TEST_F(Launch, InstallsTheMainViewControllerAsTheKeyWindowsRoot) {
+    ASSERT_TRUE(launch());
+    auto window = UIApplication::sharedApplication()->keyWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window, delegate->window());
+    EXPECT_TRUE(window->isVisible());
+    auto root = window->rootViewController();
+    EXPECT_NE(std::dynamic_pointer_cast<MainViewController>(root), nullptr) << "a plain ShellViewController was installed";
+    EXPECT_EQ(root, delegate->rootController());
+    EXPECT_EQ(window->frame(), (CGRect{0, 0, 1280, 800}));
+}
+
+TEST_F(Launch, HandsTheLaunchOptionsToTheBaseUnchanged) {
+    auto options = std::make_shared<const std::map<std::string, std::string>>(
+        std::map<std::string, std::string>{{"url", "app://game/"}});
+    EXPECT_TRUE(launch(options));
+    EXPECT_EQ(delegate->launchOptions(), options);
+    UIApplication::resetForTesting();
+    auto second = std::make_shared<AppDelegate>();
+    EXPECT_TRUE(second->didFinishLaunchingWithOptions(UIApplication::sharedApplication(), nullptr));
+    EXPECT_EQ(second->launchOptions(), nullptr);
+}
+
+TEST_F(Launch, TheCoverIsOpaqueAboveTheHiddenWebViewOnceTheViewHasLoaded) {
+    ASSERT_TRUE(launch());
+    auto root = std::static_pointer_cast<ShellViewController>(delegate->rootController());
+    ASSERT_TRUE(root->isViewLoaded());
+    ASSERT_NE(root->launchCover(), nullptr);
+    EXPECT_EQ(root->launchCover()->alpha(), 1.0);
+    ASSERT_NE(root->webView(), nullptr);
+    EXPECT_TRUE(root->webView()->isHidden());
+    // Cover over web view: it is the later subview, so it is drawn on top.
+    const auto& subviews = root->view()->subviews();
+    ASSERT_EQ(subviews.size(), 2u);
+    EXPECT_EQ(subviews[0], root->webView());
+    EXPECT_EQ(subviews[1], root->launchCover());
+    EXPECT_EQ(views.last->loadedURLs, std::vector<std::string>{"app://game/index.html"});
+}
+
+TEST_F(Launch, APlainShellControllerLeavesItsCoverTransparent) {
+    auto plain = std::make_shared<ShellViewController>();
+    plain->view();
+    ASSERT_NE(plain->launchCover(), nullptr);
+    EXPECT_EQ(plain->launchCover()->alpha(), 0.0);
+}
+
+TEST_F(Launch, ThePageLoadShowsTheWebViewAndOnlyTheShellFadesTheCover) {
+    ASSERT_TRUE(launch());
+    auto root = delegate->rootController();
+    views.last->finishLoad();
+    EXPECT_FALSE(root->webView()->isHidden());
+    EXPECT_TRUE(root->launchCover()->isAnimating());
+}
+
+TEST_F(Launch, WithAutoHideOffTheCoverStaysOpaqueOverTheLoadedPage) {
+    bundle.write("shell.json", R"({"name": "Game", "id": "g", "preferences": {"AutoHideLaunchCover": false}})");
+    ASSERT_TRUE(launch());
+    auto root = delegate->rootController();
+    views.last->finishLoad();
+    EXPECT_FALSE(root->webView()->isHidden());
+    EXPECT_FALSE(root->launchCover()->isAnimating());
+    EXPECT_EQ(root->launchCover()->alpha(), 1.0);
+}
+
+TEST_F(Launch, AFailedLoadKeepsTheLaunchScreenAndSaysWhy) {
+    ASSERT_TRUE(launch());
+    auto root = delegate->rootController();
+    views.last->failLoad("app://game/index.html", "status 404");
+    EXPECT_TRUE(root->webView()->isHidden());
+    EXPECT_EQ(root->launchCover()->alpha(), 1.0);
+    EXPECT_TRUE(log.containsText("app://game/index.html could not be loaded: status 404"));
+}
+
+TEST_F(Launch, WithoutACoverTheControllerDoesNothingMore) {
+    bundle.write("shell.json", "{ broken");
+    ASSERT_TRUE(launch());
+    auto root = delegate->rootController();
+    EXPECT_EQ(root->launchCover(), nullptr);
+    EXPECT_TRUE(UIApplication::sharedApplication()->isTerminating());
+    EXPECT_EQ(UIApplication::sharedApplication()->exitStatus(), std::optional<int>(2));
+    EXPECT_TRUE(log.containsText("shell.json: not valid JSON"));
+}
+
+}  // namespace

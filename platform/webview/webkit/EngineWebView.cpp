@@ -121,7 +121,8 @@ private:
 
         WebKitSettings* settings = webkit_settings_new();
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, configuration.logConsoleMessages);
-        webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+        // Lets window.open reach the navigation policy, which refuses it and says so.
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
         GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings",
                                                     settings, nullptr));
         g_object_unref(settings);
@@ -165,7 +166,9 @@ private:
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        if (uri && appscheme::isAppOrigin(uri)) return FALSE;
+        // Empty documents cannot take the game anywhere; iframes start out as one.
+        if (uri && (appscheme::isAppOrigin(uri) || g_str_equal(uri, "about:blank") || g_str_equal(uri, "about:srcdoc")))
+            return FALSE;
         NSLog("Refused navigation to %@: it leaves the application's origin", uri ? uri : "");
         webkit_policy_decision_ignore(decision);
         return TRUE;

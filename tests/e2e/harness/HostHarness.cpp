@@ -94,7 +94,7 @@ HostHarness::HostHarness(const BundleSpec& spec) {
     artifacts_ = fs::path(HOST_E2E_ARTIFACTS) / currentTestName();
     fs::create_directories(artifacts_);
 
-    fs::copy_file(HOST_EXECUTABLE, bundle_ / fs::path(HOST_EXECUTABLE).filename());
+    fs::copy_file(spec.executable.empty() ? HOST_EXECUTABLE : spec.executable, bundle_ / "gamehost");
     if (spec.sampleResources) copyTree(HOST_SAMPLE_RESOURCES, bundle_);
     if (!spec.pages.empty()) copyTree(fs::path(HOST_E2E_PAGES) / spec.pages, bundle_ / "www");
     for (const auto& [path, contents] : spec.files) {
@@ -108,6 +108,9 @@ HostHarness::HostHarness(const BundleSpec& spec) {
 HostHarness::~HostHarness() {
     if (running()) kill();
     if (reader_.joinable()) reader_.join();
+    // What the host wrote stays beside the screenshots, for whoever reads a failure.
+    std::ofstream log(artifacts_ / "host.log");
+    for (const auto& line : lines_) log << line << '\n';
     if (xvfbPid_ > 0) {
         ::kill(xvfbPid_, SIGTERM);
         if (!waitPid(xvfbPid_, 5s)) {
@@ -156,7 +159,7 @@ void HostHarness::start() {
                                     "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
     if (const char* sandbox = std::getenv("HOST_E2E_DISABLE_SANDBOX"); sandbox && *sandbox == '1')
         env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
-    hostPid_ = spawn({(bundle_ / fs::path(HOST_EXECUTABLE).filename()).string()}, env, fds[1], fds[1]);
+    hostPid_ = spawn({(bundle_ / "gamehost").string()}, env, fds[1], fds[1]);
     close(fds[1]);
     ASSERT_GT(hostPid_, 0) << "cannot start the host";
     reader_ = std::thread([this, fd = fds[0]] { readOutput(fd); });

@@ -20,6 +20,7 @@ struct BundleSpec {
     std::string pages;                         // a folder under tests/e2e/pages/, copied into www/
     std::map<std::string, std::string> files;  // path in the bundle -> contents
     nlohmann::json shellConfig;                // written as shell.json when not null
+    std::string executable;                    // a host build of the tests' own; the real host when empty
 };
 
 // Runs the real host in a bundle of its own, on a virtual display of its own, with a state

@@ -1,0 +1,47 @@
+// A plugin that exists only in the tests: it answers the page in every way a plugin can.
+#include "NSLog.h"
+#include "NativePlugin.h"
+
+#include <chrono>
+#include <thread>
+
+class EchoPlugin : public NativePlugin {
+public:
+    // Ok with the arguments, as one array.
+    void echo(const PluginCommandRef& command) {
+        bridge()->sendResult({ResultStatus::Ok, command->args().values(), false}, command->replyId());
+    }
+    // Ok with the first argument alone.
+    void echoFirst(const PluginCommandRef& command) {
+        bridge()->sendResult({ResultStatus::Ok, command->args().at(0), false}, command->replyId());
+    }
+    void nothing(const PluginCommandRef& command) { bridge()->sendResult(PluginResult::ok(), command->replyId()); }
+    void fail(const PluginCommandRef& command) {
+        bridge()->sendResult(PluginResult::error(command->args().at(0).get<std::string>()), command->replyId());
+    }
+    // args[0] replies kept open, a last one, and one more that must never arrive.
+    void stream(const PluginCommandRef& command) {
+        const int count = command->args().at(0).get<int>();
+        for (int i = 0; i < count; ++i) bridge()->sendResult({ResultStatus::Ok, i, true}, command->replyId());
+        bridge()->sendResult({ResultStatus::Ok, "last", false}, command->replyId());
+        bridge()->sendResult({ResultStatus::Ok, "after the last", false}, command->replyId());
+    }
+    // Answers from another thread after args[0] milliseconds.
+    void later(const PluginCommandRef& command) {
+        auto self = std::static_pointer_cast<EchoPlugin>(shared_from_this());
+        std::thread([self, command] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(command->args().at(0).get<int>()));
+            self->bridge()->sendResult(PluginResult::ok("late"), command->replyId());
+        }).detach();
+    }
+    // Leaves a trace in the log, so a test can tell which senders reached a plugin.
+    void mark(const PluginCommandRef& command) {
+        NSLog("Echo mark: %@", command->args().at(0).dump());
+        bridge()->sendResult(PluginResult::ok(), command->replyId());
+    }
+    void raise(const PluginCommandRef& command) { (void)command->args().at(99); }
+};
+
+SHELL_PLUGIN(EchoPlugin, {"echo", &EchoPlugin::echo}, {"echoFirst", &EchoPlugin::echoFirst},
+             {"nothing", &EchoPlugin::nothing}, {"fail", &EchoPlugin::fail}, {"stream", &EchoPlugin::stream},
+             {"later", &EchoPlugin::later}, {"mark", &EchoPlugin::mark}, {"raise", &EchoPlugin::raise});

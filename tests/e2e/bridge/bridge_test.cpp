@@ -1,0 +1,125 @@
+// The page's script reaching native plugins through the real host and engine.
+#include "HostHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+namespace {
+
+class Bridge : public ::testing::Test {
+protected:
+    void run(const std::string& scenario) {
+        auto config = HostHarness::defaultConfig("index.html?scenario=" + scenario);
+        config["plugins"] = json::array({{{"service", "Echo"}, {"class", "EchoPlugin"}}});
+        host = std::make_unique<HostHarness>(
+            BundleSpec{.pages = "bridge", .shellConfig = config, .executable = ECHO_HOST_EXECUTABLE});
+        host->start();
+    }
+    // The value of the page's RESULT line with that name.
+    json resultOf(const std::string& name, std::chrono::seconds timeout = 30s) {
+        std::string line = host->lineContaining("RESULT {\"name\":\"" + name + "\"", timeout);
+        if (line.empty()) {
+            ADD_FAILURE() << "no result " << name;
+            return nullptr;
+        }
+        return json::parse(line.substr(line.find("RESULT ") + 7))["value"];
+    }
+    std::unique_ptr<HostHarness> host;
+};
+
+TEST_F(Bridge, ValuesMakeTheRoundTripUnchanged) {
+    run("roundtrip");
+    json echo = resultOf("echo");
+    EXPECT_EQ(echo["ok"], true);
+    EXPECT_EQ(echo["payload"], json::parse(R"(["plain","ünïcødé ✓ 🎮","",0,-12.5,1e21,true,null,[1,[2,[3,"deep"]]],{"k":"v"}])"));
+    EXPECT_EQ(resultOf("text"), json::parse(R"({"ok":true,"type":"string","payload":"exactly this text"})"));
+    EXPECT_EQ(resultOf("number"), json::parse(R"({"ok":true,"type":"number","payload":42})"));
+    EXPECT_EQ(resultOf("nothing"), json::parse(R"({"ok":true,"type":"undefined"})"));
+    EXPECT_EQ(resultOf("no-args")["payload"], json::array());
+    EXPECT_EQ(resultOf("error"), json::parse(R"({"ok":false,"type":"string","payload":"Didomi error"})"));
+}
+
+TEST_F(Bridge, BadCallsGetAFailureAndTheHostKeepsRunning) {
+    run("refusals");
+    struct Case {
+        const char* name;
+        const char* says;
+        const char* logged;
+    } cases[] = {
+        {"unknown-service", "Unknown service: Nope", "unknown service \"Nope\""},
+        {"unknown-action", "Unknown action: Echo.fly", "has no action \"fly\""},
+        {"args-not-array", "args is not an array", "args is not an array"},
+        {"service-not-text", "service is not a text", "service is not a text"},
+        {"cyclic-args", "cannot be sent", nullptr},
+        {"too-large", "over the size limit", nullptr},
+    };
+    for (const auto& c : cases) {
+        json r = resultOf(c.name);
+        EXPECT_EQ(r["ok"], false) << c.name;
+        EXPECT_NE(r["payload"].get<std::string>().find(c.says), std::string::npos) << c.name << ": " << r;
+        if (c.logged) {
+            EXPECT_TRUE(host->waitForLine(c.logged, 1s)) << c.logged;
+        }
+    }
+    EXPECT_EQ(resultOf("after-raise")["payload"], "alive");
+    EXPECT_TRUE(host->waitForLine("Echo.raise raised NSRangeException", 1s));
+    EXPECT_EQ(host->countLines("RESULT {\"name\":\"raise\""), 0u) << "an exception must not invent a reply";
+}
+
+TEST_F(Bridge, KeptOpenRepliesKeepTheCallbackUntilTheLastOne) {
+    run("keepOpen");
+    EXPECT_EQ(resultOf("stream"), json::parse(R"([0, 1, 2, "last"])"));
+}
+
+TEST_F(Bridge, TenThousandCallsWithManyInFlightAreEachAnsweredOnce) {
+    run("load");
+    json r = resultOf("load", 120s);
+    EXPECT_EQ(r["total"], 10000);
+    EXPECT_EQ(r["distinct"], 10000);
+    EXPECT_EQ(r["once"], 10000);
+}
+
+TEST_F(Bridge, OnlyTheApplicationsTopPageReachesAPlugin) {
+    run("senders");
+    json reports = resultOf("senders");
+    EXPECT_TRUE(host->waitForLine("Echo mark: \"top-page\"", 1s));
+    // A frame of another origin is not even loaded.
+    EXPECT_TRUE(host->waitForLine("Refused navigation to data:text/html", 1s));
+    EXPECT_FALSE(reports.contains("data-iframe"));
+    for (const char* frame : {"srcdoc-iframe", "blank-iframe"}) {
+        ASSERT_TRUE(reports.contains(frame)) << frame << " did not report: " << reports;
+        const auto& out = reports[frame];
+        EXPECT_NE(std::find(out.begin(), out.end(), "shell:undefined"), out.end()) << frame << ": " << out;
+        EXPECT_NE(std::find(out.begin(), out.end(), "handler:TypeError"), out.end()) << frame << ": " << out;
+    }
+    for (const char* sender : {"\"srcdoc-iframe", "\"blank-iframe\"", "\"blank-iframe-direct", "\"data-iframe"}) {
+        EXPECT_EQ(host->countLines(std::string("Echo mark: ") + sender), 0u) << sender << " reached the plugin";
+    }
+    // A sandboxed frame has an origin of its own, so the top page's objects are closed to it too.
+    const auto& sandboxed = reports["srcdoc-iframe"];
+    EXPECT_NE(std::find(sandboxed.begin(), sandboxed.end(), "parent:SecurityError"), sandboxed.end()) << sandboxed;
+}
+
+TEST_F(Bridge, AReplyForAPageThatNavigatedAwayIsDropped) {
+    run("navigatedAway");
+    ASSERT_TRUE(host->waitForLine("page two loaded", 30s));
+    EXPECT_EQ(resultOf("page-two")["stray"], json::array());
+    EXPECT_TRUE(host->waitForLine("Loaded app://game/page2.html", 1s));
+}
+
+TEST_F(Bridge, NavigationsAwayFromTheApplicationsOriginAreRefused) {
+    run("navigations");
+    json r = resultOf("navigations", 60s);
+    EXPECT_EQ(r["samePage"], true);
+    EXPECT_EQ(r["reply"]["payload"], "still here");
+    for (const char* target : {"https://example.com/", "https://example.com/x", "app://game.evil/", "app://gamer/",
+                               "app://game:8080/", "data:text/html", "https://example.com/submit",
+                               "https://example.com/refresh"}) {
+        EXPECT_TRUE(host->waitForLine(std::string("Refused navigation to ") + target, 1s)) << target;
+    }
+    EXPECT_TRUE(host->waitForLine("Refused to open a new window for", 1s));
+}
+
+}  // namespace

@@ -1,0 +1,132 @@
+'use strict';
+// Each scenario calls the shell and logs "RESULT <json>" for the test to read.
+const result = (name, value) => console.log('RESULT ' + JSON.stringify({ name, value }));
+const call = (service, action, args) => new Promise((resolve) => {
+  window.shell.exec(
+    (payload) => resolve({ ok: true, type: typeof payload, payload }),
+    (payload) => resolve({ ok: false, type: typeof payload, payload }),
+    service, action, args);
+});
+
+const scenarios = {
+  async roundtrip() {
+    const args = ['plain', 'ünïcødé ✓ 🎮', '', 0, -12.5, 1e21, true, null, [1, [2, [3, 'deep']]], { k: 'v' }];
+    result('echo', await call('Echo', 'echo', args));
+    result('text', await call('Echo', 'echoFirst', ['exactly this text']));
+    result('number', await call('Echo', 'echoFirst', [42]));
+    result('nothing', await call('Echo', 'nothing', []));
+    result('no-args', await call('Echo', 'echo'));
+    result('error', await call('Echo', 'fail', ['Didomi error']));
+  },
+
+  async refusals() {
+    result('unknown-service', await call('Nope', 'echo', []));
+    result('unknown-action', await call('Echo', 'fly', []));
+    result('args-not-array', await call('Echo', 'echo', 5));
+    result('service-not-text', await call(7, 'echo', []));
+    const cyclic = []; cyclic.push(cyclic);
+    result('cyclic-args', await call('Echo', 'echo', [cyclic]));
+    result('too-large', await call('Echo', 'echo', ['x'.repeat(40 * 1024 * 1024)]));
+    // The raising action is never answered; the next call still is.
+    window.shell.exec(() => result('raise', 'answered'), () => result('raise', 'failed'), 'Echo', 'raise', []);
+    result('after-raise', await call('Echo', 'echoFirst', ['alive']));
+  },
+
+  async keepOpen() {
+    const seen = [];
+    window.shell.exec((payload) => seen.push(payload), () => seen.push('failure'), 'Echo', 'stream', [3]);
+    setTimeout(() => result('stream', seen), 1500);
+  },
+
+  async load() {
+    const total = 10000, inFlight = 256;
+    const answers = new Map();
+    let sent = 0, done = 0;
+    await new Promise((finish) => {
+      const one = () => {
+        if (sent >= total) return;
+        const n = sent++;
+        window.shell.exec((payload) => {
+          answers.set(n, (answers.get(n) || 0) + 1);
+          if (payload !== n) answers.set(n, -1000);
+          if (++done === total) finish(); else one();
+        }, () => { done++; one(); }, 'Echo', 'echoFirst', [n]);
+      };
+      for (let i = 0; i < inFlight; i++) one();
+    });
+    let once = 0;
+    for (const count of answers.values()) if (count === 1) once++;
+    // Give stray second replies a moment to show up.
+    setTimeout(() => result('load', { total, once, distinct: answers.size }), 500);
+  },
+
+  async senders() {
+    const frames = {
+      'data-iframe': 'data:text/html,',
+      'srcdoc-iframe': null,
+      'blank-iframe': 'about:blank',
+    };
+    const probe = (label) => `
+      const out = [];
+      try { out.push('shell:' + typeof window.shell); } catch (e) { out.push('shell:error'); }
+      try { window.shell.exec(() => {}, () => {}, 'Echo', 'mark', ['${label}']); out.push('exec:sent'); } catch (e) { out.push('exec:' + e.name); }
+      try { window.webkit.messageHandlers.shell.postMessage('x.1:{"service":"Echo","action":"mark","args":["${label}-direct"]}'); out.push('handler:sent'); } catch (e) { out.push('handler:' + e.name); }
+      try { parent.shell.exec(() => {}, () => {}, 'Echo', 'mark', ['${label}-parent']); out.push('parent:sent'); } catch (e) { out.push('parent:' + e.name); }
+      try { parent.dispatchEvent(new CustomEvent('shell:exec', { detail: 'y.1:{"service":"Echo","action":"mark","args":["${label}-event"]}' })); out.push('event:sent'); } catch (e) { out.push('event:' + e.name); }
+      parent.postMessage({ label: '${label}', out }, '*');`;
+    const reports = {};
+    addEventListener('message', (event) => { if (event.data && event.data.label) reports[event.data.label] = event.data.out; });
+    for (const [label, src] of Object.entries(frames)) {
+      const frame = document.createElement('iframe');
+      if (label === 'srcdoc-iframe') {
+        frame.setAttribute('sandbox', 'allow-scripts');
+        frame.srcdoc = `<script>${probe(label)}<\/script>`;
+      } else if (label === 'data-iframe') {
+        frame.src = src + encodeURIComponent(`<script>${probe(label)}<\/script>`);
+      } else {
+        frame.src = src;
+        frame.addEventListener('load', () => {
+          try { frame.contentWindow.eval(probe(label)); } catch (e) { reports[label] = ['eval:' + e.name]; }
+        });
+      }
+      document.body.appendChild(frame);
+    }
+    await call('Echo', 'mark', ['top-page']);
+    setTimeout(() => result('senders', reports), 2000);
+  },
+
+  async navigatedAway() {
+    window.shell.exec(() => {}, () => {}, 'Echo', 'later', [800]);
+    location.href = 'page2.html';
+  },
+
+  async navigations() {
+    const attempts = {
+      link: () => { const a = document.createElement('a'); a.href = 'https://example.com/'; document.body.appendChild(a); a.click(); },
+      location: () => { location.href = 'https://example.com/x'; },
+      lookalikeHost: () => { location.href = 'app://game.evil/index.html'; },
+      otherHost: () => { location.href = 'app://gamer/index.html'; },
+      withPort: () => { location.href = 'app://game:8080/index.html'; },
+      fileUrl: () => { location.href = 'file:///etc/passwd'; },
+      dataUrl: () => { location.href = 'data:text/html,<h1>away</h1>'; },
+      windowOpen: () => { window.open('https://example.com/popup'); },
+      targetBlank: () => { const a = document.createElement('a'); a.href = 'app://game/page2.html'; a.target = '_blank'; document.body.appendChild(a); a.click(); },
+      form: () => { const f = document.createElement('form'); f.action = 'https://example.com/submit'; f.method = 'post'; document.body.appendChild(f); f.submit(); },
+      metaRefresh: () => { const m = document.createElement('meta'); m.httpEquiv = 'refresh'; m.content = '0;url=https://example.com/refresh'; document.head.appendChild(m); },
+    };
+    const marker = Math.random().toString(36).slice(2);
+    window.name = marker;
+    for (const [label, attempt] of Object.entries(attempts)) {
+      try { attempt(); } catch (e) { console.log('attempt ' + label + ' threw ' + e.name); }
+      await new Promise((r) => setTimeout(r, 300));
+    }
+    // Still the same page, and still reaching plugins.
+    result('navigations', { samePage: window.name === marker && location.href.startsWith('app://game/'), reply: await call('Echo', 'echoFirst', ['still here']) });
+  },
+};
+
+const scenario = new URLSearchParams(location.search).get('scenario');
+addEventListener('load', () => {
+  if (!scenarios[scenario]) { result('error', 'no scenario ' + scenario); return; }
+  scenarios[scenario]().catch((e) => result('error', String(e)));
+});

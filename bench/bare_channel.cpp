@@ -1,0 +1,56 @@
+// The bare engine's own message channel, for comparison: the page posts a message, the native
+// side evaluates the reply into the page. Runs the same measuring script as the host's page.
+#include <fstream>
+#include <gtk/gtk.h>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <webkit/webkit.h>
+
+namespace {
+
+void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer view) {
+    char* n = jsc_value_to_string(value);
+    std::string script = std::string("__reply(") + n + ")";
+    g_free(n);
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(view), script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                        nullptr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: bare_channel ROUNDTRIP_JS\n";
+        return 2;
+    }
+    std::ifstream in(argv[1]);
+    std::stringstream js;
+    js << in.rdbuf();
+    const std::string page = "<!doctype html><meta charset=utf-8><script>" + js.str() + R"(
+        const pending = new Map();
+        window.__reply = (n) => { const done = pending.get(n); pending.delete(n); done(n); };
+        addEventListener('load', () => runRoundTrips('bare', (n, done) => {
+          pending.set(n, done);
+          window.webkit.messageHandlers.bench.postMessage(String(n));
+        }));
+    </script>)";
+
+    gtk_init();
+    GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    WebKitSettings* settings = webkit_settings_new();
+    webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
+    GtkWidget* view =
+        GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
+    g_signal_connect(content, "script-message-received::bench", G_CALLBACK(onMessage), view);
+    webkit_user_content_manager_register_script_message_handler(content, "bench", nullptr);
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
+    gtk_window_set_child(GTK_WINDOW(window), view);
+    gtk_window_present(GTK_WINDOW(window));
+    g_signal_connect_swapped(window, "close-request", G_CALLBACK(g_main_loop_quit), loop);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "bench://local/");
+    g_main_loop_run(loop);
+    return 0;
+}

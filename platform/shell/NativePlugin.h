@@ -46,8 +46,9 @@ public:
     bool add(const std::string& className,
              std::initializer_list<std::pair<const char*, void (P::*)(const PluginCommandRef&)>> actions) {
         std::map<std::string, PluginAction> table;
-        for (const auto& [name, method] : actions) {
-            table[name] = [method](NativePlugin& plugin, const PluginCommandRef& command) {
+        for (const auto& entry : actions) {
+            auto method = entry.second;
+            table[entry.first] = [method](NativePlugin& plugin, const PluginCommandRef& command) {
                 (static_cast<P&>(plugin).*method)(command);
             };
         }

@@ -93,7 +93,7 @@ ShellConfig ShellConfig::parse(const std::string& text, const std::string& fileN
     json root;
     try {
         root = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // also a number too large to hold, not only bad syntax
         throw ShellConfigError(fileName + ": not valid JSON: " + e.what());
     }
     if (!root.is_object()) throw ShellConfigError(fileName + ": expected a JSON object at the top level");

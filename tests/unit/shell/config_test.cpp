@@ -48,6 +48,7 @@ TEST(ShellConfigRead, RefusesABrokenFileNamingTheFileAndTheKey) {
         {"", "not valid JSON"},
         {"{\"name\": \"Game\",", "not valid JSON"},
         {"[1, 2]", "top level"},
+        {"4444000000e0000000001369188989006482305", "not valid JSON"},  // a number too large for any type
         {R"({"id": "g"})", "\"name\""},
         {R"({"name": "Game"})", "\"id\""},
         {R"({"name": "", "id": "g"})", "\"name\""},

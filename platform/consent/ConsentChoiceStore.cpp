@@ -1,0 +1,52 @@
+#include "ConsentChoiceStore.h"
+
+#include "NSLog.h"
+
+#include <nlohmann/json.hpp>
+#include <system_error>
+
+namespace {
+constexpr int kFormatVersion = 1;
+}  // namespace
+
+std::string ConsentChoiceStore::encode(const Choice& choice) {
+    nlohmann::json purposes = nlohmann::json::object();
+    for (const auto& [id, enabled] : choice) purposes[id] = enabled;
+    return nlohmann::json{{"version", kFormatVersion}, {"purposes", std::move(purposes)}}.dump(2) + "\n";
+}
+
+std::optional<ConsentChoiceStore::Choice> ConsentChoiceStore::decode(const std::string& text) {
+    auto json = nlohmann::json::parse(text, nullptr, false);
+    if (json.is_discarded() || !json.is_object()) return std::nullopt;
+    auto version = json.find("version");
+    if (version == json.end() || !version->is_number_integer() || version->get<int>() != kFormatVersion)
+        return std::nullopt;
+    auto purposes = json.find("purposes");
+    if (purposes == json.end() || !purposes->is_object()) return std::nullopt;
+    Choice choice;
+    for (const auto& [id, enabled] : purposes->items()) {
+        if (!enabled.is_boolean()) return std::nullopt;
+        choice[id] = enabled.get<bool>();
+    }
+    return choice;
+}
+
+std::optional<ConsentChoiceStore::Choice> ConsentChoiceStore::load() const {
+    std::error_code ec;
+    if (!std::filesystem::exists(path(), ec)) return std::nullopt;
+    auto text = file_.read();
+    if (!text) {
+        NSLog("consent: cannot read the stored choice in %@; asking again", path().string());
+        return std::nullopt;
+    }
+    auto choice = decode(*text);
+    if (!choice) NSLog("consent: the stored choice in %@ is damaged; asking again", path().string());
+    return choice;
+}
+
+bool ConsentChoiceStore::save(const Choice& choice) const {
+    std::string error;
+    if (file_.write(encode(choice), &error)) return true;
+    NSLog("consent: cannot store the choice: %@", error);
+    return false;
+}

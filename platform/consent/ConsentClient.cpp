@@ -1,0 +1,301 @@
+#include "ConsentClient.h"
+
+#include "MainThread.h"
+#include "NSBundle.h"
+#include "NSException.h"
+#include "NSLog.h"
+#include "StateFile.h"
+
+#include <condition_variable>
+#include <deque>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+// One thread that runs its work in the order it was posted. Stopping it finishes the work
+// already posted, so no ready callback is lost on the way.
+class ConsentClient::Worker {
+public:
+    Worker() = default;
+    Worker(const Worker&) = delete;
+    Worker& operator=(const Worker&) = delete;
+
+    ~Worker() {
+        {
+            std::lock_guard lock(queue_->mutex);
+            queue_->stopping = true;
+        }
+        queue_->wake.notify_all();
+        if (!thread_.joinable()) return;
+        // Work that let go of the client's last reference ends up here, on the worker itself;
+        // the thread then finishes on its own, holding the queue it still reads.
+        if (thread_.get_id() == std::this_thread::get_id())
+            thread_.detach();
+        else
+            thread_.join();
+    }
+
+    void post(std::function<void()> work) {
+        std::lock_guard lock(queue_->mutex);
+        queue_->work.push_back(std::move(work));
+        if (!thread_.joinable()) thread_ = std::thread([queue = queue_] { run(*queue); });
+        queue_->wake.notify_one();
+    }
+
+private:
+    struct Queue {
+        std::mutex mutex;
+        std::condition_variable wake;
+        std::deque<std::function<void()>> work;
+        bool stopping = false;
+    };
+
+    static void run(Queue& queue) {
+        std::unique_lock lock(queue.mutex);
+        while (true) {
+            queue.wake.wait(lock, [&] { return queue.stopping || !queue.work.empty(); });
+            if (queue.work.empty()) return;
+            auto work = std::move(queue.work.front());
+            queue.work.pop_front();
+            lock.unlock();
+            work();
+            work = nullptr;  // whatever it held goes before the lock is taken again
+            lock.lock();
+        }
+    }
+
+    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
+    std::thread thread_;
+};
+
+namespace {
+
+bool isNonEmptyText(const std::optional<nlohmann::json>& value) {
+    return value && value->is_string() && !value->get_ref<const std::string&>().empty();
+}
+
+std::optional<std::string> readWholeFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream out;
+    out << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return out.str();
+}
+
+}  // namespace
+
+ConsentClient::ConsentClient(Options options) : options_(std::move(options)), worker_(std::make_unique<Worker>()) {}
+
+ConsentClient::~ConsentClient() { worker_.reset(); }
+
+std::weak_ptr<ConsentClient> ConsentClient::weakSelf() {
+    return std::static_pointer_cast<ConsentClient>(weak_from_this().lock());
+}
+
+void ConsentClient::onMainThread(std::function<void(ConsentClient&)> work) {
+    if (mainthread::isMainThread()) {
+        work(*this);
+        return;
+    }
+    mainthread::dispatchAsync([weak = weakSelf(), work = std::move(work)] {
+        if (auto self = weak.lock()) work(*self);
+    });
+}
+
+void ConsentClient::onReady(std::function<void()> callback) {
+    if (!callback) return;
+    std::lock_guard lock(mutex_);
+    if (!ready_) {
+        pendingCallbacks_.push_back(std::move(callback));
+        return;
+    }
+    worker_->post(std::move(callback));
+}
+
+void ConsentClient::initializeSdk(const ConsentInitParams& params) {
+    if (!isNonEmptyText(params.apiKey))
+        NSException::raise(NSInvalidArgumentException, "the consent service key must be a non-empty text");
+    if (!isNonEmptyText(params.noticeId))
+        NSException::raise(NSInvalidArgumentException, "the consent notice identifier must be a non-empty text");
+
+    std::lock_guard lock(mutex_);
+    if (started_) {
+        NSLog("consent: the client is already started; the new start is ignored");
+        return;
+    }
+    started_ = true;
+    fs::path configurationPath =
+        options_.configurationPath.value_or(NSBundle::mainBundle().pathForResource("consent.json"));
+    fs::path choicePath = options_.choicePath.value_or(
+        StateFile(NSBundle::mainBundle().bundleIdentifier(), "consent-choice.json").path());
+    worker_->post([this, configurationPath, choicePath] { load(configurationPath, choicePath); });
+}
+
+void ConsentClient::load(const fs::path& configurationPath, const fs::path& choicePath) {
+    std::string error;
+    std::optional<ConsentConfig> config;
+    if (auto text = readWholeFile(configurationPath))
+        config = ConsentConfig::parse(*text, error);
+    else
+        error = "cannot read the file";
+    if (!config) {
+        {
+            std::lock_guard lock(mutex_);
+            started_ = false;  // a later start may try again
+        }
+        NSLog("consent: the configuration %@ is unusable (%@); the client is not ready", configurationPath.string(),
+              error);
+        return;
+    }
+
+    ConsentChoiceStore store(choicePath);
+    auto stored = store.load();
+
+    std::vector<std::function<void()>> callbacks;
+    {
+        std::lock_guard lock(mutex_);
+        config_ = std::move(config);
+        store_ = std::move(store);
+        choice_ = stored.value_or(ConsentChoiceStore::Choice{});
+        ready_ = true;
+        callbacks.swap(pendingCallbacks_);
+    }
+    for (auto& callback : callbacks) {
+        callback();
+        callback = nullptr;
+    }
+}
+
+void ConsentClient::setUiContainer(const std::shared_ptr<UIViewController>& container) {
+    std::lock_guard lock(mutex_);
+    container_ = container;
+}
+
+std::set<std::string> ConsentClient::enabledPurposeIds() {
+    std::lock_guard lock(mutex_);
+    std::set<std::string> enabled;
+    if (!ready_) return enabled;
+    for (const auto& purpose : config_->purposes) {
+        auto it = choice_.find(purpose.id);
+        if (it != choice_.end() && it->second) enabled.insert(purpose.id);
+    }
+    return enabled;
+}
+
+bool ConsentClient::shouldCollectUserStatus() {
+    std::lock_guard lock(mutex_);
+    if (!ready_) return true;
+    for (const auto& purpose : config_->purposes)
+        if (!choice_.count(purpose.id)) return true;
+    return false;
+}
+
+void ConsentClient::agreeToAll() { recordAll(true); }
+
+void ConsentClient::disagreeToAll() { recordAll(false); }
+
+void ConsentClient::recordAll(bool enabled) {
+    ConsentChoiceStore::Choice requested;
+    {
+        std::lock_guard lock(mutex_);
+        if (ready_)
+            for (const auto& purpose : config_->purposes) requested[purpose.id] = enabled;
+    }
+    record(requested);
+}
+
+void ConsentClient::record(const ConsentChoiceStore::Choice& requested) {
+    // The lock is held through the write, so the file always ends with the last choice made.
+    std::lock_guard lock(mutex_);
+    if (!ready_) {
+        NSLog("consent: the client is not ready; the choice is not recorded");
+        return;
+    }
+    // Every configured purpose gets a decision; anything else the screen sent is dropped.
+    ConsentChoiceStore::Choice choice;
+    for (const auto& purpose : config_->purposes) {
+        auto it = requested.find(purpose.id);
+        choice[purpose.id] = it != requested.end() && it->second;
+    }
+    choice_ = choice;
+    // A failed write is logged by the store; the choice still holds for this run.
+    store_->save(choice);
+}
+
+void ConsentClient::presentNotice() {
+    onMainThread([](ConsentClient& self) { self.showNoticeNow(); });
+}
+
+void ConsentClient::showNoticeNow() {
+    ConsentNoticeContent content;
+    std::shared_ptr<UIViewController> container;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ready_) {
+            NSLog("consent: the client is not ready; the notice is not shown");
+            return;
+        }
+        content = {config_->noticeTitle, config_->noticeText};
+        container = container_.lock();
+    }
+    if (!options_.ui) return;
+    if (!container) {
+        NSLog("consent: there is no UI container; the notice is not shown");
+        return;
+    }
+    auto weak = weakSelf();
+    auto answer = [weak](bool enabled) {
+        if (auto self = weak.lock()) {
+            self->recordAll(enabled);
+            self->options_.ui->hideNotice();
+        }
+    };
+    ConsentNoticeActions actions{
+        [answer] { answer(true); },
+        [answer] { answer(false); },
+        [weak, where = std::weak_ptr<UIViewController>(container)] {
+            if (auto self = weak.lock()) self->showPreferencesNow(where.lock());
+        },
+    };
+    options_.ui->showNotice(container, content, std::move(actions));
+}
+
+void ConsentClient::dismissNotice() {
+    onMainThread([](ConsentClient& self) {
+        if (self.options_.ui) self.options_.ui->hideNotice();
+    });
+}
+
+void ConsentClient::presentPreferences(const std::shared_ptr<UIViewController>& controller, int64_t /*view*/) {
+    onMainThread([controller](ConsentClient& self) { self.showPreferencesNow(controller); });
+}
+
+void ConsentClient::showPreferencesNow(const std::shared_ptr<UIViewController>& controller) {
+    std::string title;
+    std::vector<ConsentPurposeItem> items;
+    {
+        std::lock_guard lock(mutex_);
+        if (!ready_) {
+            NSLog("consent: the client is not ready; the preferences are not shown");
+            return;
+        }
+        title = config_->noticeTitle;
+        for (const auto& purpose : config_->purposes) {
+            auto it = choice_.find(purpose.id);
+            items.push_back({purpose.id, purpose.name, purpose.description, it != choice_.end() && it->second});
+        }
+    }
+    if (!options_.ui) return;
+    options_.ui->showPreferences(controller, title, items,
+                                 [weak = weakSelf()](const ConsentChoiceStore::Choice& choice) {
+                                     auto self = weak.lock();
+                                     if (!self) return;
+                                     self->record(choice);
+                                     // A choice answers the notice too, if it is still up beneath.
+                                     self->options_.ui->hidePreferences();
+                                     self->options_.ui->hideNotice();
+                                 });
+}

@@ -1,0 +1,40 @@
+#include "ConsentSdk.h"
+
+#include "ConsentClient.h"
+#include "GtkConsentUi.h"
+
+#include <mutex>
+
+namespace {
+
+struct SharedSlot {
+    std::mutex mutex;
+    std::shared_ptr<ConsentSdk> sdk;
+};
+
+// Never destroyed: ready callbacks may still run on the client's thread while the process exits.
+SharedSlot& slot() {
+    static auto* shared = new SharedSlot;
+    return *shared;
+}
+
+std::shared_ptr<ConsentSdk> makeDesktopClient() {
+    return std::make_shared<ConsentClient>(ConsentClient::Options{std::nullopt, std::nullopt, makeGtkConsentUi()});
+}
+
+}  // namespace
+
+std::shared_ptr<ConsentSdk> ConsentSdk::sharedSdk() {
+    auto& shared = slot();
+    std::lock_guard lock(shared.mutex);
+    if (!shared.sdk) shared.sdk = makeDesktopClient();
+    return shared.sdk;
+}
+
+std::shared_ptr<ConsentSdk> ConsentSdk::replaceSharedSdk(std::shared_ptr<ConsentSdk> sdk) {
+    auto& shared = slot();
+    std::lock_guard lock(shared.mutex);
+    auto previous = std::move(shared.sdk);
+    shared.sdk = std::move(sdk);
+    return previous;
+}

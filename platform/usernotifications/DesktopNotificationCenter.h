@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CompletionQueue.h"
+#include "PermissionPrompt.h"
+#include "StateFile.h"
+#include "UNUserNotificationCenter.h"
+
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The notification centre of the desktop host. The user's answer is kept in a state file, so
+// the question is put once per user, not once per run. While the question is open every request
+// waits for the one prompt on screen; once answered, requests report the recorded answer and
+// show nothing. Handlers run on the centre's own completion thread, never on the main thread.
+//
+// Must be owned by a shared_ptr: a prompt on screen refers back to its centre weakly.
+class DesktopNotificationCenter : public UNUserNotificationCenter {
+public:
+    DesktopNotificationCenter(StateFile stateFile, std::string applicationName, std::unique_ptr<PermissionPrompt> prompt);
+    ~DesktopNotificationCenter() override;
+
+    // The application's centre: state under the bundle's identifier, the bundle's display name
+    // in the question, and the question asked in a window over the key window.
+    static std::shared_ptr<DesktopNotificationCenter> makeDefault();
+
+    // The options are not kept: this centre grants or refuses notifications as a whole.
+    void requestAuthorizationWithOptions(UNAuthorizationOptions options, AuthorizationHandler handler) override;
+    void getNotificationSettingsWithCompletionHandler(SettingsHandler handler) override;
+
+    static constexpr const char* stateFileName = "notification-authorization";
+
+private:
+    UNAuthorizationStatus statusLocked();
+    void showPrompt();
+    void promptAnswered(PromptAnswer answer);
+
+    const StateFile stateFile_;
+    const std::string applicationName_;
+    const std::unique_ptr<PermissionPrompt> prompt_;  // main thread only
+
+    std::mutex mutex_;
+    std::optional<UNAuthorizationStatus> status_;  // read from the file on first use
+    bool prompting_ = false;
+    std::vector<AuthorizationHandler> waiting_;  // requests answered by the prompt on screen
+
+    // Last, so that it is destroyed first: queued work finishes while everything else is intact.
+    CompletionQueue completions_;
+};

@@ -1,5 +1,11 @@
-// The bare engine's own message channel, for comparison: the page posts a message, the native
-// side evaluates the reply into the page. Runs the same measuring script as the host's page.
+// The bare engine, for comparison with the host: a GTK window with one web view.
+//   bare_channel ROUNDTRIP_JS   the engine's own message channel: the page posts a message, the
+//                               native side evaluates the reply into the page; runs the same
+//                               measuring script as the host's page.
+//   bare_channel --page FILE    loads the page and prints "BARE loaded <wall-clock ms>".
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <gtk/gtk.h>
 #include <iostream>
@@ -17,17 +23,25 @@ void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer view) {
                                         nullptr);
 }
 
+void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    std::printf("BARE loaded %lld\n", static_cast<long long>(now.count()));
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: bare_channel ROUNDTRIP_JS\n";
+    if (argc < 2 || (std::strcmp(argv[1], "--page") == 0 && argc < 3)) {
+        std::cerr << "usage: bare_channel ROUNDTRIP_JS | bare_channel --page FILE\n";
         return 2;
     }
-    std::ifstream in(argv[1]);
+    const bool pageOnly = std::strcmp(argv[1], "--page") == 0;
+    std::ifstream in(pageOnly ? argv[2] : argv[1]);
     std::stringstream js;
     js << in.rdbuf();
-    const std::string page = "<!doctype html><meta charset=utf-8><script>" + js.str() + R"(
+    const std::string page = pageOnly ? js.str() : "<!doctype html><meta charset=utf-8><script>" + js.str() + R"(
         const pending = new Map();
         window.__reply = (n) => { const done = pending.get(n); pending.delete(n); done(n); };
         addEventListener('load', () => runRoundTrips('bare', (n, done) => {
@@ -50,6 +64,7 @@ int main(int argc, char** argv) {
     gtk_window_set_child(GTK_WINDOW(window), view);
     gtk_window_present(GTK_WINDOW(window));
     g_signal_connect_swapped(window, "close-request", G_CALLBACK(g_main_loop_quit), loop);
+    g_signal_connect(view, "load-changed", G_CALLBACK(onLoadChanged), nullptr);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), page.c_str(), "bench://local/");
     g_main_loop_run(loop);
     return 0;

@@ -7,7 +7,7 @@ packages=(
   libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev
   googletest libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
-  clang-format
+  clang-format clang libclang-rt-14-dev python3
 )
 
 missing=()

@@ -56,7 +56,8 @@ void ShellViewController::webViewDidFinishLoad(WebView&, const std::string& uri)
     NSLog("Loaded %@", uri);
     webView_->setHidden(false);
     if (!config_ || !launchCover_) return;
-    if (auto fade = launchCoverFadeFor(config_->preferences)) launchCover_->animateAlpha(0.0, fade->delay, fade->duration);
+    if (auto fade = launchCoverFadeFor(config_->preferences))
+        launchCover_->animateAlpha(0.0, fade->delay, fade->duration, [] { NSLog("Launch cover hidden"); });
 }
 
 void ShellViewController::webViewDidFailLoad(WebView&, const std::string& uri, const std::string& reason) {

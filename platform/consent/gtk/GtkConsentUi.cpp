@@ -284,7 +284,8 @@ public:
             GtkWidget* toggle = gtk_switch_new();
             gtk_switch_set_active(GTK_SWITCH(toggle), purpose.enabled);
             gtk_widget_set_valign(toggle, GTK_ALIGN_CENTER);
-            gtk_accessible_update_relation(GTK_ACCESSIBLE(toggle), GTK_ACCESSIBLE_RELATION_LABELLED_BY, name, nullptr,
+            // A switch has no text of its own; screen readers name it after its purpose.
+            gtk_accessible_update_property(GTK_ACCESSIBLE(toggle), GTK_ACCESSIBLE_PROPERTY_LABEL, purpose.name.c_str(),
                                            -1);
             gtk_box_append(GTK_BOX(row), texts);
             gtk_box_append(GTK_BOX(row), toggle);

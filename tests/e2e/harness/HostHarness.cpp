@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -188,6 +190,36 @@ void HostHarness::readOutput(int fd) {
 }
 
 bool HostHarness::running() const { return hostPid_ > 0; }
+
+long HostHarness::processTreeRssKiB() const {
+    if (!running()) return 0;
+    std::map<int, std::vector<int>> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream stat(entry.path() / "stat");
+        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        auto close = text.rfind(')');
+        if (close == std::string::npos) continue;
+        std::istringstream rest(text.substr(close + 2));
+        std::string state;
+        int parent = 0;
+        rest >> state >> parent;
+        children[parent].push_back(std::stoi(name));
+    }
+    long total = 0;
+    std::vector<int> todo{hostPid_};
+    while (!todo.empty()) {
+        int pid = todo.back();
+        todo.pop_back();
+        for (int child : children[pid]) todo.push_back(child);
+        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("VmRSS:", 0) == 0) total += std::stol(line.substr(6));
+        }
+    }
+    return total;
+}
 
 std::optional<int> HostHarness::waitForExit(std::chrono::milliseconds timeout) {
     if (!running()) return exitStatus_;

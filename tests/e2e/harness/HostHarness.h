@@ -44,6 +44,8 @@ public:
     // The exit status once the host has ended on its own; absent on time-out.
     std::optional<int> waitForExit(std::chrono::milliseconds timeout = std::chrono::seconds(20));
     bool running() const;
+    // Resident memory of the host and every process it started (the engine's), in KiB.
+    long processTreeRssKiB() const;
 
     // Waits for a line containing the text that was written after `from` (an index into lines()).
     bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),

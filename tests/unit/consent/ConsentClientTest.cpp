@@ -193,6 +193,36 @@ TEST_F(ConsentReadinessTest, UnusableConfigurationKeepsTheClientWaitingUntilASta
     EXPECT_EQ(probe.runs("ready").size(), 1u);
 }
 
+TEST(ConsentConfigTest, AcceptsOnlyANoticeItCanShowAndPurposesItCanName) {
+    std::string error;
+    auto config = ConsentConfig::parse(kConfig, error);
+    ASSERT_TRUE(config.has_value()) << error;
+    EXPECT_EQ(config->noticeTitle, "Your privacy");
+    ASSERT_EQ(config->purposes.size(), 3u);
+    EXPECT_EQ(config->purposes[1].id, "measure_ad_performance");
+    EXPECT_EQ(config->purposes[1].description, "") << "a description may be left out";
+
+    const std::vector<std::pair<const char*, std::string>> refused = {
+        {"not JSON", "{notice"},
+        {"no notice", R"({"purposes": []})"},
+        {"a notice without text", R"({"notice": {"title": "T"}, "purposes": []})"},
+        {"an empty title", R"({"notice": {"title": "", "text": "x"}, "purposes": []})"},
+        {"no purposes", R"({"notice": {"title": "T", "text": "x"}})"},
+        {"a purpose without a name", R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a"}]})"},
+        {"an empty identifier", R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "", "name": "A"}]})"},
+        {"an identifier twice",
+         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})"},
+        {"a description that is not a text",
+         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A", "description": 3}]})"},
+    };
+    for (const auto& [name, text] : refused) {
+        SCOPED_TRACE(name);
+        error.clear();
+        EXPECT_FALSE(ConsentConfig::parse(text, error).has_value());
+        EXPECT_FALSE(error.empty()) << "the reason goes into the log";
+    }
+}
+
 // --- the recorded choice ------------------------------------------------------------------------
 
 using ConsentChoiceTest = ConsentClientTest;

@@ -3,15 +3,15 @@
 //                               native side evaluates the reply into the page; runs the same
 //                               measuring script as the host's page.
 //   bare_channel --page FILE    loads the page and prints "BARE loaded <wall-clock ms>".
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <gtk/gtk.h>
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <webkit/webkit.h>
 
 namespace {
 
@@ -25,7 +25,8 @@ void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer view) {
 
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
-    auto now = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+    auto now =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
     std::printf("BARE loaded %lld\n", static_cast<long long>(now.count()));
     std::fflush(stdout);
 }

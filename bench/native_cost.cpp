@@ -4,9 +4,9 @@
 #include "PluginHost.h"
 #include "ShellViewController.h"
 
+#include <glib.h>
 #include <chrono>
 #include <cstdio>
-#include <glib.h>
 
 int main() {
     ShellConfig config;

@@ -31,8 +31,10 @@ void notificationAuthorization::isNotificationDetermined(const PluginCommandRef&
     auto self = std::static_pointer_cast<notificationAuthorization>(shared_from_this());
     center->setDelegate(self);
     // "true" while the question is still open; any recorded status, known or not, is "false".
-    center->getNotificationSettingsWithCompletionHandler([self, command](std::shared_ptr<UNNotificationSettings> settings) {
-        const bool open = settings && settings->authorizationStatus() == UNAuthorizationStatusNotDetermined;
-        if (auto bridge = self->bridge()) bridge->sendResult(PluginResult::ok(open ? "true" : "false"), command->replyId());
-    });
+    center->getNotificationSettingsWithCompletionHandler(
+        [self, command](std::shared_ptr<UNNotificationSettings> settings) {
+            const bool open = settings && settings->authorizationStatus() == UNAuthorizationStatusNotDetermined;
+            if (auto bridge = self->bridge())
+                bridge->sendResult(PluginResult::ok(open ? "true" : "false"), command->replyId());
+        });
 }

@@ -60,7 +60,14 @@ private:
             auto work = std::move(queue.work.front());
             queue.work.pop_front();
             lock.unlock();
-            work();
+            // Nothing can carry an exception back across the thread; log it and keep serving.
+            try {
+                work();
+            } catch (const std::exception& e) {
+                NSLog("consent: work on the client's thread failed: %@", e.what());
+            } catch (...) {
+                NSLog("consent: work on the client's thread failed");
+            }
             work = nullptr;  // whatever it held goes before the lock is taken again
             lock.lock();
         }

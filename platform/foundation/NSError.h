@@ -13,7 +13,9 @@ public:
     const std::string& domain() const { return domain_; }
     long code() const { return code_; }
     const std::string& localizedDescription() const { return localizedDescription_; }
-    std::string description() const override { return domain_ + " " + std::to_string(code_) + ": " + localizedDescription_; }
+    std::string description() const override {
+        return domain_ + " " + std::to_string(code_) + ": " + localizedDescription_;
+    }
 
 private:
     std::string domain_;

@@ -1,11 +1,11 @@
 #include "NSLog.h"
 
+#include <syslog.h>
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <syslog.h>
-#include <unistd.h>
 #include <utility>
 
 namespace nslog {
@@ -62,12 +62,14 @@ std::string convert(const std::string& spec, char conv, const Arg& arg) {
         return std::visit(
             [](const auto& v) -> std::string {
                 using V = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<V, std::string>) return v;
+                if constexpr (std::is_same_v<V, std::string>)
+                    return v;
                 else if constexpr (std::is_same_v<V, const void*>) {
                     char b[32];
                     std::snprintf(b, sizeof b, "%p", v);
                     return b;
-                } else return std::to_string(v);
+                } else
+                    return std::to_string(v);
             },
             a);
     };
@@ -75,31 +77,35 @@ std::string convert(const std::string& spec, char conv, const Arg& arg) {
     std::string flags = spec;
     while (!flags.empty() && std::string("hljztL").find(flags.back()) != std::string::npos) flags.pop_back();
     switch (conv) {
-    case '@':
-    case 's': return print(asString(arg).c_str(), "%" + flags + "s");
-    case 'd':
-    case 'i':
-        if (auto* v = std::get_if<long long>(&arg)) return print(*v, "%" + flags + "lld");
-        if (auto* v = std::get_if<unsigned long long>(&arg)) return print(static_cast<long long>(*v), "%" + flags + "lld");
-        if (auto* v = std::get_if<double>(&arg)) return print(static_cast<long long>(*v), "%" + flags + "lld");
-        return asString(arg);
-    case 'u':
-    case 'x':
-    case 'X':
-    case 'o':
-        if (auto* v = std::get_if<unsigned long long>(&arg)) return print(*v, "%" + flags + "ll" + conv);
-        if (auto* v = std::get_if<long long>(&arg)) return print(static_cast<unsigned long long>(*v), "%" + flags + "ll" + conv);
-        return asString(arg);
-    case 'f':
-    case 'g':
-    case 'e':
-        if (auto* v = std::get_if<double>(&arg)) return print(*v, "%" + flags + conv);
-        if (auto* v = std::get_if<long long>(&arg)) return print(static_cast<double>(*v), "%" + flags + conv);
-        return asString(arg);
-    case 'p':
-        if (auto* v = std::get_if<const void*>(&arg)) return print(*v, "%p");
-        return asString(arg);
-    default: return asString(arg);
+        case '@':
+        case 's':
+            return print(asString(arg).c_str(), "%" + flags + "s");
+        case 'd':
+        case 'i':
+            if (auto* v = std::get_if<long long>(&arg)) return print(*v, "%" + flags + "lld");
+            if (auto* v = std::get_if<unsigned long long>(&arg))
+                return print(static_cast<long long>(*v), "%" + flags + "lld");
+            if (auto* v = std::get_if<double>(&arg)) return print(static_cast<long long>(*v), "%" + flags + "lld");
+            return asString(arg);
+        case 'u':
+        case 'x':
+        case 'X':
+        case 'o':
+            if (auto* v = std::get_if<unsigned long long>(&arg)) return print(*v, "%" + flags + "ll" + conv);
+            if (auto* v = std::get_if<long long>(&arg))
+                return print(static_cast<unsigned long long>(*v), "%" + flags + "ll" + conv);
+            return asString(arg);
+        case 'f':
+        case 'g':
+        case 'e':
+            if (auto* v = std::get_if<double>(&arg)) return print(*v, "%" + flags + conv);
+            if (auto* v = std::get_if<long long>(&arg)) return print(static_cast<double>(*v), "%" + flags + conv);
+            return asString(arg);
+        case 'p':
+            if (auto* v = std::get_if<const void*>(&arg)) return print(*v, "%p");
+            return asString(arg);
+        default:
+            return asString(arg);
     }
 }
 
@@ -134,8 +140,10 @@ void write(const std::string& message) {
         std::lock_guard lock(sinkMutex());
         sink = currentSink();
     }
-    if (sink) sink(message);
-    else writeDefault(message);
+    if (sink)
+        sink(message);
+    else
+        writeDefault(message);
 }
 
 Sink setSink(Sink sink) {

@@ -24,17 +24,27 @@ inline Arg toArg(const NSObject& o) { return o.description(); }
 template <class T>
 Arg toArg(const std::shared_ptr<T>& p) {
     if (!p) return std::string("(null)");
-    if constexpr (std::is_base_of_v<NSObject, T>) return p->description();
-    else return toArg(*p);
+    if constexpr (std::is_base_of_v<NSObject, T>)
+        return p->description();
+    else
+        return toArg(*p);
 }
 template <class T>
-Arg toArg(const std::optional<T>& v) { return v ? toArg(*v) : Arg(std::string("(null)")); }
+Arg toArg(const std::optional<T>& v) {
+    return v ? toArg(*v) : Arg(std::string("(null)"));
+}
 template <std::signed_integral T>
-Arg toArg(T v) { return static_cast<long long>(v); }
+Arg toArg(T v) {
+    return static_cast<long long>(v);
+}
 template <std::unsigned_integral T>
-Arg toArg(T v) { return static_cast<unsigned long long>(v); }
+Arg toArg(T v) {
+    return static_cast<unsigned long long>(v);
+}
 template <std::floating_point T>
-Arg toArg(T v) { return static_cast<double>(v); }
+Arg toArg(T v) {
+    return static_cast<double>(v);
+}
 inline Arg toArg(const void* p) { return p; }
 
 // Expands the format; a conversion without an argument prints nothing.

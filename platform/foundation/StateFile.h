@@ -24,5 +24,7 @@ public:
     bool write(const std::string& contents, std::string* errorMessage = nullptr) const;
 
 private:
+    void removeStaleTemporaries() const;
+
     std::filesystem::path path_;
 };

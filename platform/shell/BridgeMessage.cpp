@@ -21,7 +21,8 @@ DecodedMessage decodeBridgeMessage(std::string_view message, size_t maxBytes) {
     std::string_view body = message.substr(colon + 1);
     if (body.size() > maxBytes) {
         out.tooLarge = true;
-        out.error = "message of " + std::to_string(body.size()) + " bytes is over the limit of " + std::to_string(maxBytes);
+        out.error =
+            "message of " + std::to_string(body.size()) + " bytes is over the limit of " + std::to_string(maxBytes);
         return out;
     }
     nlohmann::json root = nlohmann::json::parse(body, nullptr, false);

@@ -66,7 +66,7 @@ private:
 
 // Registers a plugin class under its own name with its actions, each a member function named
 // after the action: SHELL_PLUGIN(Echo, {"echo", &Echo::echo}, ...).
-#define SHELL_PLUGIN(Class, ...)                                                                     \
-    NS_REGISTER_CLASS(Class);                                                                        \
-    [[maybe_unused]] static const bool Class##_actionsRegistered =                                   \
+#define SHELL_PLUGIN(Class, ...)                                   \
+    NS_REGISTER_CLASS(Class);                                      \
+    [[maybe_unused]] static const bool Class##_actionsRegistered = \
         ::PluginActions::shared().add<Class>(#Class, {__VA_ARGS__})

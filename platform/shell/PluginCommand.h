@@ -10,7 +10,8 @@
 class PluginArguments {
 public:
     PluginArguments() = default;
-    explicit PluginArguments(nlohmann::json values) : values_(values.is_array() ? std::move(values) : nlohmann::json::array()) {}
+    explicit PluginArguments(nlohmann::json values)
+        : values_(values.is_array() ? std::move(values) : nlohmann::json::array()) {}
 
     size_t count() const { return values_.size(); }
     // Reading past the end raises NSRangeException.

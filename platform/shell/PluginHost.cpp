@@ -6,7 +6,8 @@
 
 #include <typeinfo>
 
-PluginHost::PluginHost(ShellConfig config, std::shared_ptr<WebScriptBridge> bridge, std::weak_ptr<ShellViewController> host)
+PluginHost::PluginHost(ShellConfig config, std::shared_ptr<WebScriptBridge> bridge,
+                       std::weak_ptr<ShellViewController> host)
     : config_(std::move(config)), bridge_(std::move(bridge)), host_(std::move(host)) {}
 
 void PluginHost::createStartupPlugins() {

@@ -22,5 +22,7 @@ struct PluginResult {
 
     static PluginResult ok() { return {ResultStatus::Ok, std::nullopt, false}; }
     static PluginResult ok(std::string text) { return {ResultStatus::Ok, nlohmann::json(std::move(text)), false}; }
-    static PluginResult error(std::string text) { return {ResultStatus::Error, nlohmann::json(std::move(text)), false}; }
+    static PluginResult error(std::string text) {
+        return {ResultStatus::Error, nlohmann::json(std::move(text)), false};
+    }
 };

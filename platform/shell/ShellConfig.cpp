@@ -112,12 +112,17 @@ ShellConfig ShellConfig::parse(const std::string& text, const std::string& fileN
     if (auto it = root.find("preferences"); it != root.end()) {
         if (!it->is_object()) r.fail("preferences", "expected an object");
         const json& p = *it;
-        r.onlyKeys(p, "preferences", {"AutoHideLaunchCover", "LaunchCoverDelay", "LaunchCoverFadeTime", "LogConsoleMessages"});
+        r.onlyKeys(p, "preferences",
+                   {"AutoHideLaunchCover", "LaunchCoverDelay", "LaunchCoverFadeTime", "LogConsoleMessages"});
         auto& prefs = config.preferences;
-        prefs.autoHideLaunchCover = r.boolean(p, "AutoHideLaunchCover", "preferences.AutoHideLaunchCover", prefs.autoHideLaunchCover);
-        prefs.launchCoverDelay = r.millis(p, "LaunchCoverDelay", "preferences.LaunchCoverDelay", prefs.launchCoverDelay);
-        prefs.launchCoverFadeTime = r.millis(p, "LaunchCoverFadeTime", "preferences.LaunchCoverFadeTime", prefs.launchCoverFadeTime);
-        prefs.logConsoleMessages = r.boolean(p, "LogConsoleMessages", "preferences.LogConsoleMessages", prefs.logConsoleMessages);
+        prefs.autoHideLaunchCover =
+            r.boolean(p, "AutoHideLaunchCover", "preferences.AutoHideLaunchCover", prefs.autoHideLaunchCover);
+        prefs.launchCoverDelay =
+            r.millis(p, "LaunchCoverDelay", "preferences.LaunchCoverDelay", prefs.launchCoverDelay);
+        prefs.launchCoverFadeTime =
+            r.millis(p, "LaunchCoverFadeTime", "preferences.LaunchCoverFadeTime", prefs.launchCoverFadeTime);
+        prefs.logConsoleMessages =
+            r.boolean(p, "LogConsoleMessages", "preferences.LogConsoleMessages", prefs.logConsoleMessages);
     }
 
     if (auto it = root.find("plugins"); it != root.end()) {
@@ -132,7 +137,8 @@ ShellConfig ShellConfig::parse(const std::string& text, const std::string& fileN
             entry.service = r.text(e, "service", where + ".service", true);
             entry.className = r.text(e, "class", where + ".class", true);
             entry.onStart = r.boolean(e, "onStart", where + ".onStart", false);
-            if (!services.insert(entry.service).second) r.fail(where + ".service", "\"" + entry.service + "\" is mapped twice");
+            if (!services.insert(entry.service).second)
+                r.fail(where + ".service", "\"" + entry.service + "\" is mapped twice");
             if (isPluginClass && !isPluginClass(entry.className))
                 r.fail(where + ".class", "unknown plugin class \"" + entry.className + "\"");
             config.plugins.push_back(std::move(entry));

@@ -32,7 +32,8 @@ void ShellViewController::viewDidLoad() {
     view()->addSubview(webView_);
 
     auto launchImage = bundle.pathForResource(config_->launchScreen);
-    if (!std::filesystem::exists(launchImage)) NSLog("Launch screen %@ is missing; the cover is blank", launchImage.string());
+    if (!std::filesystem::exists(launchImage))
+        NSLog("Launch screen %@ is missing; the cover is blank", launchImage.string());
     launchCover_ = std::make_shared<UIImageView>(launchImage);
     launchCover_->setAlpha(0.0);
     view()->addSubview(launchCover_);

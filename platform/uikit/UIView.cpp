@@ -1,8 +1,8 @@
 #include "UIView.h"
 
+#include <glib.h>
 #include <algorithm>
 #include <utility>
-#include <glib.h>
 
 namespace {
 std::unique_ptr<ViewPeer> containerPeer() {
@@ -74,20 +74,23 @@ void UIView::animateAlpha(double target, std::chrono::milliseconds delay, std::c
     fade_->durationUs = std::max<gint64>(1, std::chrono::microseconds(duration).count());
     fade_->done = std::move(done);
     // The source holds a plain pointer: the view cancels the source before it goes away.
-    animation_ = g_timeout_add(static_cast<guint>(kFrameInterval.count()), [](gpointer data) -> gboolean {
-        auto* self = static_cast<UIView*>(data);
-        Fade& f = *self->fade_;
-        gint64 now = g_get_monotonic_time();
-        if (now < f.startUs) return G_SOURCE_CONTINUE;
-        double progress = std::min(1.0, static_cast<double>(now - f.startUs) / static_cast<double>(f.durationUs));
-        self->applyAlpha(f.from + (f.to - f.from) * progress);
-        if (progress < 1.0) return G_SOURCE_CONTINUE;
-        auto finished = std::move(f.done);
-        self->animation_ = 0;
-        self->fade_.reset();
-        if (finished) finished();
-        return G_SOURCE_REMOVE;
-    }, this);
+    animation_ = g_timeout_add(
+        static_cast<guint>(kFrameInterval.count()),
+        [](gpointer data) -> gboolean {
+            auto* self = static_cast<UIView*>(data);
+            Fade& f = *self->fade_;
+            gint64 now = g_get_monotonic_time();
+            if (now < f.startUs) return G_SOURCE_CONTINUE;
+            double progress = std::min(1.0, static_cast<double>(now - f.startUs) / static_cast<double>(f.durationUs));
+            self->applyAlpha(f.from + (f.to - f.from) * progress);
+            if (progress < 1.0) return G_SOURCE_CONTINUE;
+            auto finished = std::move(f.done);
+            self->animation_ = 0;
+            self->fade_.reset();
+            if (finished) finished();
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 std::string UIView::description() const { return "<UIView alpha=" + std::to_string(alpha_) + ">"; }

@@ -10,8 +10,10 @@ CompletionQueue::~CompletionQueue() {
     state_->wake.notify_one();
     // Work that drops the last reference to the queue's owner ends up here, on the queue's own
     // thread, which cannot wait for itself; it finishes the rest on its own.
-    if (thread_.get_id() == std::this_thread::get_id()) thread_.detach();
-    else thread_.join();
+    if (thread_.get_id() == std::this_thread::get_id())
+        thread_.detach();
+    else
+        thread_.join();
 }
 
 void CompletionQueue::post(std::function<void()> work) {

@@ -19,7 +19,8 @@
 // Must be owned by a shared_ptr: a prompt on screen refers back to its centre weakly.
 class DesktopNotificationCenter : public UNUserNotificationCenter {
 public:
-    DesktopNotificationCenter(StateFile stateFile, std::string applicationName, std::unique_ptr<PermissionPrompt> prompt);
+    DesktopNotificationCenter(StateFile stateFile, std::string applicationName,
+                              std::unique_ptr<PermissionPrompt> prompt);
     ~DesktopNotificationCenter() override;
 
     // The application's centre: state under the bundle's identifier, the bundle's display name

@@ -36,11 +36,12 @@ GtkWindow* keyGtkWindow() {
 GtkWidget* makeButton(const char* label, PromptState* state, PromptAnswer choice) {
     GtkWidget* button = gtk_button_new_with_label(label);
     gtk_widget_set_hexpand(button, TRUE);
-    auto onClicked = choice == PromptAnswer::Allow
-                         ? +[](GtkButton*, gpointer data) { static_cast<PromptState*>(data)->answerAndClose(PromptAnswer::Allow); }
-                         : +[](GtkButton*, gpointer data) {
-                               static_cast<PromptState*>(data)->answerAndClose(PromptAnswer::DontAllow);
-                           };
+    auto onClicked =
+        choice == PromptAnswer::Allow
+            ? +[](GtkButton*, gpointer data) { static_cast<PromptState*>(data)->answerAndClose(PromptAnswer::Allow); }
+            : +[](GtkButton*, gpointer data) {
+                  static_cast<PromptState*>(data)->answerAndClose(PromptAnswer::DontAllow);
+              };
     g_signal_connect(button, "clicked", G_CALLBACK(onClicked), state);
     return button;
 }

@@ -25,7 +25,8 @@ inline constexpr UNAuthorizationStatus UNAuthorizationStatusEphemeral = 4;
 // The notification settings as they stood when they were asked for.
 class UNNotificationSettings : public NSObject {
 public:
-    explicit UNNotificationSettings(UNAuthorizationStatus authorizationStatus) : authorizationStatus_(authorizationStatus) {}
+    explicit UNNotificationSettings(UNAuthorizationStatus authorizationStatus)
+        : authorizationStatus_(authorizationStatus) {}
 
     UNAuthorizationStatus authorizationStatus() const { return authorizationStatus_; }
     std::string description() const override;

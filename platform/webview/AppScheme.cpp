@@ -115,17 +115,17 @@ Resolution resolve(const fs::path& root, std::string_view requestPath) {
 
 std::string mimeTypeFor(const fs::path& file) {
     static const std::map<std::string, std::string> types = {
-        {".html", "text/html"},         {".htm", "text/html"},          {".js", "text/javascript"},
-        {".mjs", "text/javascript"},    {".css", "text/css"},           {".json", "application/json"},
-        {".map", "application/json"},   {".txt", "text/plain"},         {".xml", "application/xml"},
-        {".svg", "image/svg+xml"},      {".png", "image/png"},          {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},        {".gif", "image/gif"},          {".webp", "image/webp"},
-        {".avif", "image/avif"},        {".ico", "image/x-icon"},       {".bmp", "image/bmp"},
-        {".woff", "font/woff"},         {".woff2", "font/woff2"},       {".ttf", "font/ttf"},
-        {".otf", "font/otf"},           {".mp3", "audio/mpeg"},         {".ogg", "audio/ogg"},
-        {".oga", "audio/ogg"},          {".opus", "audio/ogg"},         {".wav", "audio/wav"},
-        {".m4a", "audio/mp4"},          {".aac", "audio/aac"},          {".flac", "audio/flac"},
-        {".mp4", "video/mp4"},          {".webm", "video/webm"},        {".wasm", "application/wasm"},
+        {".html", "text/html"},       {".htm", "text/html"},    {".js", "text/javascript"},
+        {".mjs", "text/javascript"},  {".css", "text/css"},     {".json", "application/json"},
+        {".map", "application/json"}, {".txt", "text/plain"},   {".xml", "application/xml"},
+        {".svg", "image/svg+xml"},    {".png", "image/png"},    {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},      {".gif", "image/gif"},    {".webp", "image/webp"},
+        {".avif", "image/avif"},      {".ico", "image/x-icon"}, {".bmp", "image/bmp"},
+        {".woff", "font/woff"},       {".woff2", "font/woff2"}, {".ttf", "font/ttf"},
+        {".otf", "font/otf"},         {".mp3", "audio/mpeg"},   {".ogg", "audio/ogg"},
+        {".oga", "audio/ogg"},        {".opus", "audio/ogg"},   {".wav", "audio/wav"},
+        {".m4a", "audio/mp4"},        {".aac", "audio/aac"},    {".flac", "audio/flac"},
+        {".mp4", "video/mp4"},        {".webm", "video/webm"},  {".wasm", "application/wasm"},
     };
     std::string ext = file.extension().string();
     std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });

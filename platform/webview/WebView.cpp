@@ -9,7 +9,9 @@ WebView::Factory& factorySlot() {
 }
 }  // namespace
 
-std::shared_ptr<WebView> WebView::make(const WebViewConfiguration& configuration) { return factorySlot()(configuration); }
+std::shared_ptr<WebView> WebView::make(const WebViewConfiguration& configuration) {
+    return factorySlot()(configuration);
+}
 
 WebView::Factory WebView::setFactory(Factory factory) {
     return std::exchange(factorySlot(), factory ? std::move(factory) : Factory(makeEngineWebView));

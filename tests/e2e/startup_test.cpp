@@ -72,7 +72,8 @@ TEST(Startup, CoverWaitsForItsDelayBeforeFading) {
 }
 
 TEST(Startup, CoverStaysOverTheLoadedPageWhenAutoHideIsOff) {
-    HostHarness host({.pages = "startup", .shellConfig = startupConfig("index.html", {{"AutoHideLaunchCover", false}})});
+    HostHarness host(
+        {.pages = "startup", .shellConfig = startupConfig("index.html", {{"AutoHideLaunchCover", false}})});
     host.start();
     ASSERT_TRUE(host.waitForLine("page ready", 30s));
     std::this_thread::sleep_for(1500ms);  // well past the default fade

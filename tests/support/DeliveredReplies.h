@@ -15,7 +15,8 @@ struct DeliveredReplies {
     void take(const std::string& script) {
         allOnMainThread = allOnMainThread && mainthread::isMainThread();
         const std::string prefix = "__shellDeliver(";
-        auto text = nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1)).get<std::string>();
+        auto text =
+            nlohmann::json::parse(script.substr(prefix.size(), script.size() - prefix.size() - 1)).get<std::string>();
         for (auto& r : nlohmann::json::parse(text)) replies.push_back(r);
     }
 };

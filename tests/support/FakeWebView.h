@@ -10,12 +10,15 @@
 // engine's part (page loads, bridge messages).
 class FakeWebView : public WebView {
 public:
-    explicit FakeWebView(WebViewConfiguration configuration) : WebView(nullptr), configuration_(std::move(configuration)) {}
+    explicit FakeWebView(WebViewConfiguration configuration)
+        : WebView(nullptr), configuration_(std::move(configuration)) {}
 
     void loadURL(const std::string& url) override { loadedURLs.push_back(url); }
     void evaluateInBridgeWorld(const std::string& script) override { evaluatedScripts.push_back(script); }
 
-    void commit() { if (delegate()) delegate()->webViewDidCommitNavigation(*this); }
+    void commit() {
+        if (delegate()) delegate()->webViewDidCommitNavigation(*this);
+    }
     void finishLoad(const std::string& uri = "app://game/index.html") {
         if (delegate()) delegate()->webViewDidFinishLoad(*this, uri);
     }

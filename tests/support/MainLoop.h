@@ -1,8 +1,8 @@
 #pragma once
 
+#include <glib.h>
 #include <chrono>
 #include <functional>
-#include <glib.h>
 
 // Runs the GLib default main context (the "main thread" of the platform) until the condition
 // holds or the time runs out; returns whether the condition held.

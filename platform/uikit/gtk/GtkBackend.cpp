@@ -30,8 +30,10 @@ void GtkWidgetPeer::removeSubview(ViewPeer& child) {
     auto* childWidget = static_cast<GtkWidget*>(child.nativeWidget());
     if (!GTK_IS_OVERLAY(widget_)) return;
     GtkOverlay* overlay = GTK_OVERLAY(widget_);
-    if (gtk_overlay_get_child(overlay) == childWidget) gtk_overlay_set_child(overlay, nullptr);
-    else if (gtk_widget_get_parent(childWidget) == widget_) gtk_overlay_remove_overlay(overlay, childWidget);
+    if (gtk_overlay_get_child(overlay) == childWidget)
+        gtk_overlay_set_child(overlay, nullptr);
+    else if (gtk_widget_get_parent(childWidget) == widget_)
+        gtk_overlay_remove_overlay(overlay, childWidget);
 }
 
 namespace {
@@ -71,7 +73,9 @@ private:
 
 class GtkUIKitBackend : public UIKitBackend {
 public:
-    std::unique_ptr<ViewPeer> makeContainerPeer() override { return std::make_unique<GtkWidgetPeer>(gtk_overlay_new()); }
+    std::unique_ptr<ViewPeer> makeContainerPeer() override {
+        return std::make_unique<GtkWidgetPeer>(gtk_overlay_new());
+    }
 
     std::unique_ptr<ViewPeer> makeImagePeer(const std::filesystem::path& image) override {
         GtkWidget* picture = gtk_picture_new_for_filename(image.c_str());

@@ -4,8 +4,8 @@
 #include "NSLog.h"
 #include "UIApplication.h"
 
-#include <csignal>
 #include <glib-unix.h>
+#include <csignal>
 #include <string>
 
 int UIApplicationMain(int argc, char* argv[], const char* principalClassName, const char* delegateClassName) {

@@ -4,8 +4,8 @@
 #include "WebView.h"
 
 #include <jsc/jsc.h>
-#include <system_error>
 #include <webkit/webkit.h>
+#include <system_error>
 
 namespace {
 
@@ -43,7 +43,10 @@ void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
     auto found = appscheme::resolve(contentRoot(), webkit_uri_scheme_request_get_path(request));
     if (found.status != 200) {
         NSLog("Refused to serve %@: %@ (%d)", uri, found.reason, found.status);
-        finishWithStatus(request, found.status, found.status == 404 ? "Not Found" : found.status == 403 ? "Forbidden" : "Bad Request");
+        finishWithStatus(request, found.status,
+                         found.status == 404   ? "Not Found"
+                         : found.status == 403 ? "Forbidden"
+                                               : "Bad Request");
         return;
     }
     std::error_code ec;
@@ -58,7 +61,8 @@ void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
         finishWithStatus(request, 404, "Not Found");
         return;
     }
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), static_cast<gint64>(size));
+    WebKitURISchemeResponse* response =
+        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), static_cast<gint64>(size));
     webkit_uri_scheme_response_set_status(response, 200, "OK");
     webkit_uri_scheme_response_set_content_type(response, found.mimeType.c_str());
     webkit_uri_scheme_request_finish_with_response(request, response);
@@ -110,7 +114,8 @@ private:
             if (source.empty()) return;
             WebKitUserScript* script =
                 world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)
+                                                         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow,
+                                                         nullptr)
                       : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
             webkit_user_content_manager_add_script(content, script);
@@ -123,8 +128,8 @@ private:
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, configuration.logConsoleMessages);
         // Lets window.open reach the navigation policy, which refuses it and says so.
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings",
-                                                    settings, nullptr));
+        GtkWidget* widget = GTK_WIDGET(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
         g_object_unref(settings);
         g_object_unref(content);
         registerSchemeOnce(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)));
@@ -155,8 +160,10 @@ private:
         return FALSE;
     }
 
-    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
-        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                                   gpointer) {
+        if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+            type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
             return FALSE;
         WebKitNavigationAction* action =
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));

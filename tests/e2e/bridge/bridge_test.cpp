@@ -33,7 +33,8 @@ TEST_F(Bridge, ValuesMakeTheRoundTripUnchanged) {
     run("roundtrip");
     json echo = resultOf("echo");
     EXPECT_EQ(echo["ok"], true);
-    EXPECT_EQ(echo["payload"], json::parse(R"(["plain","ünïcødé ✓ 🎮","",0,-12.5,1e21,true,null,[1,[2,[3,"deep"]]],{"k":"v"}])"));
+    EXPECT_EQ(echo["payload"],
+              json::parse(R"(["plain","ünïcødé ✓ 🎮","",0,-12.5,1e21,true,null,[1,[2,[3,"deep"]]],{"k":"v"}])"));
     EXPECT_EQ(resultOf("text"), json::parse(R"({"ok":true,"type":"string","payload":"exactly this text"})"));
     EXPECT_EQ(resultOf("number"), json::parse(R"({"ok":true,"type":"number","payload":42})"));
     EXPECT_EQ(resultOf("nothing"), json::parse(R"({"ok":true,"type":"undefined"})"));
@@ -114,9 +115,9 @@ TEST_F(Bridge, NavigationsAwayFromTheApplicationsOriginAreRefused) {
     json r = resultOf("navigations", 60s);
     EXPECT_EQ(r["samePage"], true);
     EXPECT_EQ(r["reply"]["payload"], "still here");
-    for (const char* target : {"https://example.com/", "https://example.com/x", "app://game.evil/", "app://gamer/",
-                               "app://game:8080/", "data:text/html", "https://example.com/submit",
-                               "https://example.com/refresh"}) {
+    for (const char* target :
+         {"https://example.com/", "https://example.com/x", "app://game.evil/", "app://gamer/", "app://game:8080/",
+          "data:text/html", "https://example.com/submit", "https://example.com/refresh"}) {
         EXPECT_TRUE(host->waitForLine(std::string("Refused navigation to ") + target, 1s)) << target;
     }
     EXPECT_TRUE(host->waitForLine("Refused to open a new window for", 1s));

@@ -3,11 +3,11 @@
 #include "HostHarness.h"
 #include "PageResults.h"
 
+#include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <cstdlib>
 #include <fstream>
-#include <gtest/gtest.h>
 #include <random>
-#include <sys/mount.h>
 #include <thread>
 
 using namespace std::chrono_literals;

@@ -21,5 +21,6 @@ TEST(Load, AHundredThousandCallsToBothPluginsAreEachAnsweredOnceWithMemoryFlat) 
     // Flat: what the first fifth of the run settled at holds to the end, allowing for the
     // engine's own caches and collector.
     ASSERT_EQ(rss.size(), 5u);
-    EXPECT_LE(rss.back(), rss.front() + rss.front() / 4 + 32 * 1024) << "RSS (KiB) " << rss.front() << " -> " << rss.back();
+    EXPECT_LE(rss.back(), rss.front() + rss.front() / 4 + 32 * 1024)
+        << "RSS (KiB) " << rss.front() << " -> " << rss.back();
 }

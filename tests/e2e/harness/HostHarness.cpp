@@ -2,16 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <csignal>
-#include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 
 extern char** environ;
 
@@ -59,7 +59,8 @@ pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>
 
 void copyTree(const fs::path& from, const fs::path& to) {
     fs::create_directories(to);
-    fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
+    fs::copy(from, to,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks);
 }
 
 std::optional<int> waitPid(pid_t pid, std::chrono::milliseconds timeout) {
@@ -81,9 +82,9 @@ nlohmann::json HostHarness::defaultConfig(const std::string& startPage) {
             {"id", "org.example.testgame"},
             {"startPage", startPage},
             {"preferences", {{"LogConsoleMessages", true}}},
-            {"plugins",
-             nlohmann::json::array({{{"service", "DidomiPlugin"}, {"class", "DidomiPlugin"}},
-                                    {{"service", "notificationAuthorization"}, {"class", "notificationAuthorization"}}})}};
+            {"plugins", nlohmann::json::array(
+                            {{{"service", "DidomiPlugin"}, {"class", "DidomiPlugin"}},
+                             {{"service", "notificationAuthorization"}, {"class", "notificationAuthorization"}}})}};
 }
 
 HostHarness::HostHarness(const BundleSpec& spec) {

@@ -20,7 +20,8 @@ Screenshot Screenshot::load(const std::filesystem::path& png) {
     for (int y = 0; y < shot.height_; ++y) {
         for (int x = 0; x < shot.width_; ++x) {
             const guchar* p = pixels + y * stride + x * channels;
-            uint8_t* q = &shot.rgb_[(static_cast<size_t>(y) * static_cast<size_t>(shot.width_) + static_cast<size_t>(x)) * 3];
+            uint8_t* q =
+                &shot.rgb_[(static_cast<size_t>(y) * static_cast<size_t>(shot.width_) + static_cast<size_t>(x)) * 3];
             q[0] = p[0];
             q[1] = p[1];
             q[2] = p[2];

@@ -2,8 +2,8 @@
 // answered from the keyboard, and remembered across runs.
 #include "HostHarness.h"
 
-#include <fstream>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -11,8 +11,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-const Rgb kPage{0x20, 0x40, 0xc0};     // the test page's background
-const Rgb kPrompt{0xf6, 0xf5, 0xf4};   // the prompt window's background
+const Rgb kPage{0x20, 0x40, 0xc0};    // the test page's background
+const Rgb kPrompt{0xf6, 0xf5, 0xf4};  // the prompt window's background
 // Without a window manager the prompt sits in the top-left corner; this strip lies below its
 // buttons and above nothing but the page.
 constexpr int kStripX = 5, kStripY = 122, kStripW = 300, kStripH = 8;
@@ -22,7 +22,9 @@ const std::string kRequested = "REPLY notificationAuthorization.requestNotificat
 
 // The page asks whether the question is open, asks the question, then asks again.
 BundleSpec notificationsBundle() {
-    return {.sampleResources = true, .pages = "notifications", .shellConfig = HostHarness::defaultConfig("notifications.html")};
+    return {.sampleResources = true,
+            .pages = "notifications",
+            .shellConfig = HostHarness::defaultConfig("notifications.html")};
 }
 
 std::string recordedAnswer(const HostHarness& host) {
@@ -85,8 +87,7 @@ TEST_P(PromptKeyTest, FirstRequestShowsThePromptAndTheKeyAnswersIt) {
     EXPECT_EQ(recordedAnswer(host), GetParam().recorded);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, PromptKeyTest,
-                         ::testing::Values(KeyCase{"Return", "2\n"}, KeyCase{"Escape", "1\n"}),
+INSTANTIATE_TEST_SUITE_P(Keys, PromptKeyTest, ::testing::Values(KeyCase{"Return", "2\n"}, KeyCase{"Escape", "1\n"}),
                          [](const auto& test) { return std::string(test.param.key); });
 
 TEST(Notifications, AnswerIsKeptAcrossARestartAndNotAskedAgain) {

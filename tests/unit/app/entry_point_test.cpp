@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <array>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -19,8 +19,8 @@ struct ProbeRun {
 ProbeRun runProbe(const std::string& args, int exitStatus) {
     ProbeRun run;
     const std::string errFile = "probe-stderr-" + std::to_string(getpid()) + ".txt";
-    const std::string command = "PROBE_EXIT_STATUS=" + std::to_string(exitStatus) + " " + ENTRY_POINT_PROBE + " " +
-                                args + " 2>" + errFile;
+    const std::string command =
+        "PROBE_EXIT_STATUS=" + std::to_string(exitStatus) + " " + ENTRY_POINT_PROBE + " " + args + " 2>" + errFile;
     FILE* out = popen(command.c_str(), "r");
     std::string text;
     std::array<char, 4096> buf{};

@@ -34,7 +34,8 @@ TEST_F(Launch, InstallsTheMainViewControllerAsTheKeyWindowsRoot) {
     EXPECT_EQ(window, delegate->window());
     EXPECT_TRUE(window->isVisible());
     auto root = window->rootViewController();
-    EXPECT_NE(std::dynamic_pointer_cast<MainViewController>(root), nullptr) << "a plain ShellViewController was installed";
+    EXPECT_NE(std::dynamic_pointer_cast<MainViewController>(root), nullptr)
+        << "a plain ShellViewController was installed";
     EXPECT_EQ(root, delegate->rootController());
     EXPECT_EQ(window->frame(), (CGRect{0, 0, 1280, 800}));
 }

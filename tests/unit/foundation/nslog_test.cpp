@@ -1,6 +1,6 @@
+#include "NSLog.h"
 #include "LogCapture.h"
 #include "NSException.h"
-#include "NSLog.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -23,11 +23,13 @@ TEST(NSLogFormat, ExpandsConversionsLikePrintfAndObjectsThroughTheirDescription)
     auto object = std::make_shared<Named>();
     std::shared_ptr<Named> none;
     const FormatCase cases[] = {
-        {"plain text", "AppDelegate class: AppDelegate", nslog::format("AppDelegate class: %@", {std::string("AppDelegate")})},
+        {"plain text", "AppDelegate class: AppDelegate",
+         nslog::format("AppDelegate class: %@", {std::string("AppDelegate")})},
         {"object", "got <Named>", nslog::format("got %@", {nslog::toArg(object)})},
         {"null object", "got (null)", nslog::format("got %@", {nslog::toArg(none)})},
         {"absent text", "got (null)", nslog::format("got %@", {nslog::toArg(std::optional<std::string>())})},
-        {"integers", "-3 17 ff", nslog::format("%d %lu %x", {nslog::toArg(-3), nslog::toArg(17ul), nslog::toArg(255u)})},
+        {"integers", "-3 17 ff",
+         nslog::format("%d %lu %x", {nslog::toArg(-3), nslog::toArg(17ul), nslog::toArg(255u)})},
         {"width and precision", "[  7] 2.50", nslog::format("[%3d] %.2f", {nslog::toArg(7), nslog::toArg(2.5)})},
         {"percent sign", "100% sure", nslog::format("100%% sure", {})},
         {"missing argument prints nothing", "a  b", nslog::format("a %@ b", {})},
@@ -40,7 +42,8 @@ TEST(NSLogSink, EachCallWritesExactlyOneLine) {
     LogCapture log;
     NSLog("Didomi Initialized Successfully");
     NSLog("AppDelegate class: %@", std::string("AppDelegate"));
-    EXPECT_EQ(log.lines(), (std::vector<std::string>{"Didomi Initialized Successfully", "AppDelegate class: AppDelegate"}));
+    EXPECT_EQ(log.lines(),
+              (std::vector<std::string>{"Didomi Initialized Successfully", "AppDelegate class: AppDelegate"}));
 }
 
 TEST(NSExceptionType, CarriesNameAndReasonAndIsAStdException) {

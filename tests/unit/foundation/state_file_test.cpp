@@ -1,10 +1,10 @@
 #include "StateFile.h"
 #include "TempDir.h"
 
-#include <cstdlib>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cstdlib>
 
 namespace fs = std::filesystem;
 
@@ -31,6 +31,22 @@ TEST(StateFile, WritesCreateTheFolderAndReplaceTheWholeFile) {
     EXPECT_EQ(file.read(), std::optional<std::string>("second"));
     // No temporary file is left beside it.
     EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "nested"), fs::directory_iterator()), 1);
+}
+
+TEST(StateFile, AWriteClearsTemporariesLeftByAWriterThatDiedButNotOnesStillInUse) {
+    TempDir dir;
+    StateFile file(dir.path() / "state.json");
+    auto abandoned = dir.write("state.json.tmp-dead01", "half");
+    auto inUse = dir.write("state.json.tmp-live01", "being written");
+    auto unrelated = dir.write("other.json.tmp-old001", "not ours");
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    fs::last_write_time(abandoned, longAgo);
+    fs::last_write_time(unrelated, longAgo);
+    ASSERT_TRUE(file.write("whole"));
+    EXPECT_FALSE(fs::exists(abandoned));
+    EXPECT_TRUE(fs::exists(inUse));
+    EXPECT_TRUE(fs::exists(unrelated));
+    EXPECT_EQ(file.read(), std::optional<std::string>("whole"));
 }
 
 TEST(StateFile, AWriteThatCannotHappenSaysWhy) {

@@ -154,11 +154,11 @@ TEST_P(AnswerTest, RecordedAnswerSurvivesARestartAndIsNotAskedAgain) {
     EXPECT_EQ(prompt->askedFor.size(), 1u) << "a decided question is not put again";
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, AnswerTest,
-                         ::testing::Values(AnswerCase{"Allow", PromptAnswer::Allow, true, UNAuthorizationStatusAuthorized},
-                                           AnswerCase{"DontAllow", PromptAnswer::DontAllow, false,
-                                                      UNAuthorizationStatusDenied}),
-                         [](const auto& test) { return std::string(test.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Answers, AnswerTest,
+    ::testing::Values(AnswerCase{"Allow", PromptAnswer::Allow, true, UNAuthorizationStatusAuthorized},
+                      AnswerCase{"DontAllow", PromptAnswer::DontAllow, false, UNAuthorizationStatusDenied}),
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(NotificationCenterTest, PromptClosedWithoutAChoiceLeavesTheQuestionOpen) {
     auto center = makeCenter();
@@ -241,11 +241,18 @@ TEST_P(DamagedStateTest, IsLoggedAndCountsAsNotDetermined) {
     waitForPrompt();
 }
 
-void writeText(const std::filesystem::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void writeText(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Damage, DamagedStateTest,
-    ::testing::Values(DamageCase{"Garbage", [](const auto& p) { writeText(p, "\x7f" "ELF garbage"); }},
+    ::testing::Values(DamageCase{"Garbage",
+                                 [](const auto& p) {
+                                     writeText(p,
+                                               "\x7f"
+                                               "ELF garbage");
+                                 }},
                       DamageCase{"Empty", [](const auto& p) { writeText(p, ""); }},
                       DamageCase{"OutOfRange", [](const auto& p) { writeText(p, "7\n"); }},
                       DamageCase{"Negative", [](const auto& p) { writeText(p, "-1\n"); }},

@@ -78,8 +78,10 @@ protected:
 
     // Plays the centre's part for the action's call at that index.
     void answer(Action action, size_t index) {
-        if (action == Action::Request) center->answerRequest(index, true);
-        else center->answerQuery(index, UNAuthorizationStatusNotDetermined);
+        if (action == Action::Request)
+            center->answerRequest(index, true);
+        else
+            center->answerQuery(index, UNAuthorizationStatusNotDetermined);
     }
 
     std::shared_ptr<FakeCenter> center = std::make_shared<FakeCenter>();
@@ -120,8 +122,7 @@ INSTANTIATE_TEST_SUITE_P(Statuses, DeterminedStatusTest,
                                            StatusCase{"Authorized", UNAuthorizationStatusAuthorized, "false"},
                                            StatusCase{"Provisional", UNAuthorizationStatusProvisional, "false"},
                                            StatusCase{"Ephemeral", UNAuthorizationStatusEphemeral, "false"},
-                                           StatusCase{"Unknown", 17, "false"},
-                                           StatusCase{"Negative", -1, "false"}),
+                                           StatusCase{"Unknown", 17, "false"}, StatusCase{"Negative", -1, "false"}),
                          [](const auto& test) { return std::string(test.param.name); });
 
 // ---- requestNotificationAuthorization: badge, sound and alert; Ok whatever the outcome ----
@@ -146,8 +147,9 @@ TEST_P(RequestOutcomeTest, RepliesOkWithoutPayload) {
     auto plugin = makePlugin();
     call(*plugin, Action::Request, "r1");
     ASSERT_EQ(center->requests.size(), 1u);
-    center->answerRequest(0, GetParam().granted,
-                          GetParam().withError ? std::make_shared<NSError>("UNErrorDomain", 1, "not allowed") : nullptr);
+    center->answerRequest(
+        0, GetParam().granted,
+        GetParam().withError ? std::make_shared<NSError>("UNErrorDomain", 1, "not allowed") : nullptr);
 
     auto replies = bridge->replies();
     ASSERT_EQ(replies.size(), 1u);
@@ -271,10 +273,12 @@ TEST_P(EachActionTest, IgnoresItsArguments) {
     const nlohmann::json argumentLists[] = {
         nlohmann::json::array(),
         nlohmann::json::array({"true"}),
-        nlohmann::json::array({1, nullptr, false, nlohmann::json::object({{"options", 0}}), nlohmann::json::array({7})}),
+        nlohmann::json::array(
+            {1, nullptr, false, nlohmann::json::object({{"options", 0}}), nlohmann::json::array({7})}),
     };
     auto plugin = makePlugin();
-    for (size_t i = 0; i < std::size(argumentLists); ++i) call(*plugin, GetParam(), "c" + std::to_string(i), argumentLists[i]);
+    for (size_t i = 0; i < std::size(argumentLists); ++i)
+        call(*plugin, GetParam(), "c" + std::to_string(i), argumentLists[i]);
     ASSERT_EQ(center->calls(), std::size(argumentLists));
     for (size_t i = 0; i < std::size(argumentLists); ++i) answer(GetParam(), i);
 

@@ -28,7 +28,8 @@ public:
         if (views && views->last) urlsLoadedAtInit = views->last->loadedURLs;
     }
     void answer(const PluginCommandRef& command) {
-        bridge()->sendResult(PluginResult::ok(command->args().count() ? command->args().at(0) : "none"), command->replyId());
+        bridge()->sendResult(PluginResult::ok(command->args().count() ? command->args().at(0) : "none"),
+                             command->replyId());
     }
     void raiseNS(const PluginCommandRef& command) { (void)command->args().at(5); }
     void raiseStd(const PluginCommandRef&) { throw std::runtime_error("boom"); }

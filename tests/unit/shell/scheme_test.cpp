@@ -37,23 +37,23 @@ TEST_F(AppSchemeResolve, ServesOnlyFilesInsideTheContentFolder) {
         {"/game/level%201.json", 200, "game/level 1.json"},
         {"/%C3%A9.txt", 200, "é.txt"},
         {"/./index.html", 200, "index.html"},
-        {"/alias.html", 200, "index.html"},            // a link that stays inside
+        {"/alias.html", 200, "index.html"},  // a link that stays inside
         {"/missing.html", 404, nullptr},
-        {"/empty", 404, nullptr},                      // a folder is not a file
-        {"/empty/", 404, nullptr},                     // nor is its missing index
+        {"/empty", 404, nullptr},   // a folder is not a file
+        {"/empty/", 404, nullptr},  // nor is its missing index
         {"/../secret.txt", 403, nullptr},
         {"/game/../../secret.txt", 403, nullptr},
         {"/%2e%2e/secret.txt", 403, nullptr},
-        {"/%2E%2E%2Fsecret.txt", 403, nullptr},        // an escaped slash reopens traversal once decoded
+        {"/%2E%2E%2Fsecret.txt", 403, nullptr},  // an escaped slash reopens traversal once decoded
         {"/..%2fsecret.txt", 403, nullptr},
-        {"/%252e%252e/secret.txt", 404, nullptr},      // decoded once only: a literal "%2e%2e" folder
-        {"/leak.txt", 403, nullptr},                   // a link that leads outside
+        {"/%252e%252e/secret.txt", 404, nullptr},  // decoded once only: a literal "%2e%2e" folder
+        {"/leak.txt", 403, nullptr},               // a link that leads outside
         {"/up/secret.txt", 403, nullptr},
         {"/index.html%00.png", 400, nullptr},
         {"/a%zz", 400, nullptr},
         {"/trailing%", 400, nullptr},
         {"/..\\secret.txt", 400, nullptr},
-        {"//etc/passwd", 404, nullptr},                // absolute parts stay inside the root
+        {"//etc/passwd", 404, nullptr},  // absolute parts stay inside the root
     };
     for (const auto& c : cases) {
         auto r = appscheme::resolve(root(), c.path);
@@ -68,23 +68,36 @@ TEST_F(AppSchemeResolve, ServesOnlyFilesInsideTheContentFolder) {
 
 TEST(AppSchemeMime, NamesTheTypesAGameUses) {
     const std::pair<const char*, const char*> cases[] = {
-        {"a.html", "text/html"},  {"a.HTM", "text/html"},         {"a.js", "text/javascript"},
-        {"a.mjs", "text/javascript"}, {"a.css", "text/css"},      {"a.json", "application/json"},
-        {"a.png", "image/png"},   {"a.jpg", "image/jpeg"},        {"a.svg", "image/svg+xml"},
-        {"a.webp", "image/webp"}, {"a.woff2", "font/woff2"},      {"a.ttf", "font/ttf"},
-        {"a.mp3", "audio/mpeg"},  {"a.ogg", "audio/ogg"},         {"a.wav", "audio/wav"},
-        {"a.wasm", "application/wasm"}, {"noext", "application/octet-stream"},
+        {"a.html", "text/html"},
+        {"a.HTM", "text/html"},
+        {"a.js", "text/javascript"},
+        {"a.mjs", "text/javascript"},
+        {"a.css", "text/css"},
+        {"a.json", "application/json"},
+        {"a.png", "image/png"},
+        {"a.jpg", "image/jpeg"},
+        {"a.svg", "image/svg+xml"},
+        {"a.webp", "image/webp"},
+        {"a.woff2", "font/woff2"},
+        {"a.ttf", "font/ttf"},
+        {"a.mp3", "audio/mpeg"},
+        {"a.ogg", "audio/ogg"},
+        {"a.wav", "audio/wav"},
+        {"a.wasm", "application/wasm"},
+        {"noext", "application/octet-stream"},
     };
     for (const auto& [file, type] : cases) EXPECT_EQ(appscheme::mimeTypeFor(file), type) << file;
 }
 
 TEST(AppSchemeOrigin, AcceptsOnlyTheApplicationsOwnOrigin) {
     const std::pair<const char*, bool> cases[] = {
-        {"app://game/index.html", true},     {"app://game", true},          {"app://game/?q=1", true},
-        {"APP://GAME/index.html", true},     {"app://game.evil/", false},   {"app://gamer/", false},
-        {"app://game:8080/", false},         {"app://user@game/", false},   {"app://other/", false},
-        {"https://game/", false},            {"about:blank", false},        {"data:text/html,hi", false},
-        {"app:game/index.html", false},      {"", false},
+        {"app://game/index.html", true}, {"app://game", true},
+        {"app://game/?q=1", true},       {"APP://GAME/index.html", true},
+        {"app://game.evil/", false},     {"app://gamer/", false},
+        {"app://game:8080/", false},     {"app://user@game/", false},
+        {"app://other/", false},         {"https://game/", false},
+        {"about:blank", false},          {"data:text/html,hi", false},
+        {"app:game/index.html", false},  {"", false},
     };
     for (const auto& [uri, ok] : cases) EXPECT_EQ(appscheme::isAppOrigin(uri), ok) << uri;
 }

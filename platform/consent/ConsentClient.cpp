@@ -1,81 +1,13 @@
 #include "ConsentClient.h"
 
+#include "FileContents.h"
 #include "MainThread.h"
 #include "NSBundle.h"
 #include "NSException.h"
 #include "NSLog.h"
 #include "StateFile.h"
 
-#include <condition_variable>
-#include <deque>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 namespace fs = std::filesystem;
-
-// One thread that runs its work in the order it was posted. Stopping it finishes the work
-// already posted, so no ready callback is lost on the way.
-class ConsentClient::Worker {
-public:
-    Worker() = default;
-    Worker(const Worker&) = delete;
-    Worker& operator=(const Worker&) = delete;
-
-    ~Worker() {
-        {
-            std::lock_guard lock(queue_->mutex);
-            queue_->stopping = true;
-        }
-        queue_->wake.notify_all();
-        if (!thread_.joinable()) return;
-        // Work that let go of the client's last reference ends up here, on the worker itself;
-        // the thread then finishes on its own, holding the queue it still reads.
-        if (thread_.get_id() == std::this_thread::get_id())
-            thread_.detach();
-        else
-            thread_.join();
-    }
-
-    void post(std::function<void()> work) {
-        std::lock_guard lock(queue_->mutex);
-        queue_->work.push_back(std::move(work));
-        if (!thread_.joinable()) thread_ = std::thread([queue = queue_] { run(*queue); });
-        queue_->wake.notify_one();
-    }
-
-private:
-    struct Queue {
-        std::mutex mutex;
-        std::condition_variable wake;
-        std::deque<std::function<void()>> work;
-        bool stopping = false;
-    };
-
-    static void run(Queue& queue) {
-        std::unique_lock lock(queue.mutex);
-        while (true) {
-            queue.wake.wait(lock, [&] { return queue.stopping || !queue.work.empty(); });
-            if (queue.work.empty()) return;
-            auto work = std::move(queue.work.front());
-            queue.work.pop_front();
-            lock.unlock();
-            // Nothing can carry an exception back across the thread; log it and keep serving.
-            try {
-                work();
-            } catch (const std::exception& e) {
-                NSLog("consent: work on the client's thread failed: %@", e.what());
-            } catch (...) {
-                NSLog("consent: work on the client's thread failed");
-            }
-            work = nullptr;  // whatever it held goes before the lock is taken again
-            lock.lock();
-        }
-    }
-
-    std::shared_ptr<Queue> queue_ = std::make_shared<Queue>();
-    std::thread thread_;
-};
 
 namespace {
 
@@ -83,18 +15,10 @@ bool isNonEmptyText(const std::optional<nlohmann::json>& value) {
     return value && value->is_string() && !value->get_ref<const std::string&>().empty();
 }
 
-std::optional<std::string> readWholeFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
-}
-
 }  // namespace
 
-ConsentClient::ConsentClient(Options options) : options_(std::move(options)), worker_(std::make_unique<Worker>()) {}
+ConsentClient::ConsentClient(Options options)
+    : options_(std::move(options)), worker_(std::make_unique<SerialQueue>("consent")) {}
 
 ConsentClient::~ConsentClient() { worker_.reset(); }
 
@@ -144,7 +68,7 @@ void ConsentClient::initializeSdk(const ConsentInitParams& params) {
 void ConsentClient::load(const fs::path& configurationPath, const fs::path& choicePath) {
     std::string error;
     std::optional<ConsentConfig> config;
-    if (auto text = readWholeFile(configurationPath))
+    if (auto text = readFileContents(configurationPath))
         config = ConsentConfig::parse(*text, error);
     else
         error = "cannot read the file";

@@ -4,6 +4,7 @@
 #include "ConsentConfig.h"
 #include "ConsentSdk.h"
 #include "ConsentUi.h"
+#include "SerialQueue.h"
 
 #include <filesystem>
 #include <functional>
@@ -49,8 +50,6 @@ public:
     void disagreeToAll() override;
 
 private:
-    class Worker;
-
     void load(const std::filesystem::path& configurationPath, const std::filesystem::path& choicePath);
     void recordAll(bool enabled);
     void record(const ConsentChoiceStore::Choice& requested);
@@ -70,5 +69,5 @@ private:
     ConsentChoiceStore::Choice choice_;
     std::weak_ptr<UIViewController> container_;
     // Last, so it is stopped (and its work finished) before the state above goes away.
-    std::unique_ptr<Worker> worker_;
+    std::unique_ptr<SerialQueue> worker_;
 };

@@ -1,13 +1,13 @@
 #include "StateFile.h"
 
+#include "FileContents.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -26,14 +26,7 @@ fs::path StateFile::stateDirectory(const std::string& applicationId) {
     return base / applicationId;
 }
 
-std::optional<std::string> StateFile::read() const {
-    std::ifstream in(path_, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream out;
-    out << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return out.str();
-}
+std::optional<std::string> StateFile::read() const { return readFileContents(path_); }
 
 void StateFile::removeStaleTemporaries() const {
     // A writer killed between creating its temporary file and renaming it leaves the file

@@ -1,9 +1,9 @@
 #include "ShellConfig.h"
 
-#include <fstream>
+#include "FileContents.h"
+
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
 using nlohmann::json;
 
@@ -80,11 +80,9 @@ const PluginEntry* ShellConfig::pluginForService(const std::string& service) con
 
 ShellConfig ShellConfig::load(const std::filesystem::path& file,
                               const std::function<bool(const std::string&)>& isPluginClass) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ShellConfigError(file.string() + ": cannot be read (missing from the application's resources?)");
-    std::ostringstream text;
-    text << in.rdbuf();
-    return parse(text.str(), file.string(), isPluginClass);
+    auto text = readFileContents(file);
+    if (!text) throw ShellConfigError(file.string() + ": cannot be read (missing from the application's resources?)");
+    return parse(*text, file.string(), isPluginClass);
 }
 
 ShellConfig ShellConfig::parse(const std::string& text, const std::string& fileName,

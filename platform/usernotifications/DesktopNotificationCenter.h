@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CompletionQueue.h"
 #include "PermissionPrompt.h"
+#include "SerialQueue.h"
 #include "StateFile.h"
 #include "UNUserNotificationCenter.h"
 
@@ -48,5 +48,5 @@ private:
     std::vector<AuthorizationHandler> waiting_;  // requests answered by the prompt on screen
 
     // Last, so that it is destroyed first: queued work finishes while everything else is intact.
-    CompletionQueue completions_;
+    SerialQueue completions_{"Notification permission"};
 };

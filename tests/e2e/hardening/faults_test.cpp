@@ -88,13 +88,12 @@ TEST(Faults, KillingTheHostAsTheUserAnswersLeavesNoAnswerOrAWholeOne) {
     EXPECT_EQ(host.countLines("holds no permission status"), 0u);
 }
 
-TEST(Faults, AStateFolderThatCannotBeWrittenIsSaidAndRepliesStillCome) {
-    HostHarness host(bundleFor("ask.html"));
-    // A file where the application's state folder should be: no write can succeed.
-    std::ofstream(host.stateHome() / kAppId) << "not a folder";
+// Starts the page that asks both plugins, answers the prompt, and checks that every reply came
+// and that both stores said they could not write.
+void expectRepliesDespiteAStateFolderThatTakesNoWrites(HostHarness& host) {
     host.start();
     ASSERT_TRUE(host.waitForLine("asked", 30s));
-    std::this_thread::sleep_for(700ms);
+    std::this_thread::sleep_for(700ms);  // the prompt is up and focused
     host.sendKeys({"Return"});
     EXPECT_EQ(pageResult(host, "request"), "ok");
     EXPECT_EQ(pageResult(host, "consent"), "true");
@@ -103,6 +102,13 @@ TEST(Faults, AStateFolderThatCannotBeWrittenIsSaidAndRepliesStillCome) {
     EXPECT_NE(host.lineContaining("cannot store the choice", 1s).find((host.stateHome() / kAppId).string()),
               std::string::npos);
     EXPECT_TRUE(host.running());
+}
+
+TEST(Faults, AStateFolderThatCannotBeWrittenIsSaidAndRepliesStillCome) {
+    HostHarness host(bundleFor("ask.html"));
+    // A file where the application's state folder should be: no write can succeed.
+    std::ofstream(host.stateHome() / kAppId) << "not a folder";
+    expectRepliesDespiteAStateFolderThatTakesNoWrites(host);
 }
 
 TEST(Faults, AFullStateFolderIsSaidAndRepliesStillCome) {
@@ -115,15 +121,7 @@ TEST(Faults, AFullStateFolderIsSaidAndRepliesStillCome) {
         for (int i = 0; i < 16 && filler; ++i) filler << block;
     }
     fs::create_directories(host.stateHome() / kAppId);
-    host.start();
-    ASSERT_TRUE(host.waitForLine("asked", 30s));
-    std::this_thread::sleep_for(700ms);
-    host.sendKeys({"Return"});
-    EXPECT_EQ(pageResult(host, "request"), "ok");
-    EXPECT_EQ(pageResult(host, "consent"), "true");
-    EXPECT_TRUE(host.waitForLine("cannot record the answer", 5s));
-    EXPECT_TRUE(host.waitForLine("consent: cannot store the choice", 5s));
-    EXPECT_TRUE(host.running());
+    expectRepliesDespiteAStateFolderThatTakesNoWrites(host);
     host.stop();
     umount2(host.stateHome().c_str(), MNT_DETACH);
 }

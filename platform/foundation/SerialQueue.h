@@ -5,22 +5,25 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 // One thread that runs posted work in the order it was posted, never on the caller's thread.
-class CompletionQueue {
+// Work that throws is logged under the queue's name, and the queue goes on with the next.
+class SerialQueue {
 public:
-    CompletionQueue();
+    explicit SerialQueue(std::string name);
     // Runs everything already posted, then ends the thread.
-    ~CompletionQueue();
-    CompletionQueue(const CompletionQueue&) = delete;
-    CompletionQueue& operator=(const CompletionQueue&) = delete;
+    ~SerialQueue();
+    SerialQueue(const SerialQueue&) = delete;
+    SerialQueue& operator=(const SerialQueue&) = delete;
 
     void post(std::function<void()> work);
 
 private:
     // Shared with the thread, so that it outlives a queue destroyed by the work it is running.
     struct State {
+        std::string name;
         std::mutex mutex;
         std::condition_variable wake;
         std::deque<std::function<void()>> work;

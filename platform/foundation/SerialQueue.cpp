@@ -1,8 +1,14 @@
-#include "CompletionQueue.h"
+#include "SerialQueue.h"
 
-CompletionQueue::CompletionQueue() : state_(std::make_shared<State>()), thread_([state = state_] { run(state); }) {}
+#include "NSLog.h"
 
-CompletionQueue::~CompletionQueue() {
+SerialQueue::SerialQueue(std::string name)
+    : state_(std::make_shared<State>()), thread_([state = state_] { run(state); }) {
+    std::lock_guard lock(state_->mutex);
+    state_->name = std::move(name);
+}
+
+SerialQueue::~SerialQueue() {
     {
         std::lock_guard lock(state_->mutex);
         state_->stopping = true;
@@ -16,7 +22,7 @@ CompletionQueue::~CompletionQueue() {
         thread_.join();
 }
 
-void CompletionQueue::post(std::function<void()> work) {
+void SerialQueue::post(std::function<void()> work) {
     {
         std::lock_guard lock(state_->mutex);
         state_->work.push_back(std::move(work));
@@ -24,15 +30,23 @@ void CompletionQueue::post(std::function<void()> work) {
     state_->wake.notify_one();
 }
 
-void CompletionQueue::run(const std::shared_ptr<State>& state) {
+void SerialQueue::run(const std::shared_ptr<State>& state) {
     std::unique_lock lock(state->mutex);
     for (;;) {
         state->wake.wait(lock, [&] { return state->stopping || !state->work.empty(); });
         if (state->work.empty()) return;
         auto next = std::move(state->work.front());
         state->work.pop_front();
+        const std::string name = state->name;
         lock.unlock();
-        next();
+        // Nothing can carry an exception back across the thread.
+        try {
+            next();
+        } catch (const std::exception& e) {
+            NSLog("%@: work on its thread failed: %@", name, e.what());
+        } catch (...) {
+            NSLog("%@: work on its thread failed", name);
+        }
         // What the work captured is let go here, off the lock.
         next = nullptr;
         lock.lock();

@@ -1,5 +1,6 @@
 // The page's script reaching native plugins through the real host and engine.
 #include "HostHarness.h"
+#include "PageResults.h"
 
 #include <gtest/gtest.h>
 
@@ -17,14 +18,8 @@ protected:
             BundleSpec{.pages = "bridge", .shellConfig = config, .executable = ECHO_HOST_EXECUTABLE});
         host->start();
     }
-    // The value of the page's RESULT line with that name.
     json resultOf(const std::string& name, std::chrono::seconds timeout = 30s) {
-        std::string line = host->lineContaining("RESULT {\"name\":\"" + name + "\"", timeout);
-        if (line.empty()) {
-            ADD_FAILURE() << "no result " << name;
-            return nullptr;
-        }
-        return json::parse(line.substr(line.find("RESULT ") + 7))["value"];
+        return pageResult(*host, name, timeout);
     }
     std::unique_ptr<HostHarness> host;
 };

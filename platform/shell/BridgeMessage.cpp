@@ -1,5 +1,8 @@
 #include "BridgeMessage.h"
 
+#include <algorithm>
+#include <cstdio>
+
 namespace {
 bool isToken(std::string_view token) {
     if (token.empty() || token.size() > 64) return false;
@@ -8,7 +11,45 @@ bool isToken(std::string_view token) {
     }
     return true;
 }
+// The deepest nesting of arrays and objects in JSON text, not counting brackets inside strings.
+size_t nestingDepth(std::string_view json) {
+    size_t depth = 0, deepest = 0;
+    bool inString = false, escaped = false;
+    for (char ch : json) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (ch == '\\')
+                escaped = true;
+            else if (ch == '"')
+                inString = false;
+        } else if (ch == '"') {
+            inString = true;
+        } else if (ch == '[' || ch == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((ch == ']' || ch == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 }  // namespace
+
+std::string printableForLog(std::string_view text, size_t maxLength) {
+    std::string out;
+    for (unsigned char ch : text.substr(0, maxLength)) {
+        if (ch < 0x20 || ch == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", ch);
+            out += escaped;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    if (text.size() > maxLength) out += "...";
+    return out;
+}
 
 DecodedMessage decodeBridgeMessage(std::string_view message, size_t maxBytes) {
     DecodedMessage out;
@@ -23,6 +64,10 @@ DecodedMessage decodeBridgeMessage(std::string_view message, size_t maxBytes) {
         out.tooLarge = true;
         out.error =
             "message of " + std::to_string(body.size()) + " bytes is over the limit of " + std::to_string(maxBytes);
+        return out;
+    }
+    if (nestingDepth(body) > kMaxBridgeMessageDepth) {
+        out.error = "arguments nested deeper than " + std::to_string(kMaxBridgeMessageDepth) + " levels";
         return out;
     }
     nlohmann::json root = nlohmann::json::parse(body, nullptr, false);

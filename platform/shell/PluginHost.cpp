@@ -50,16 +50,19 @@ void PluginHost::handleMessage(std::string_view message) {
         return;
     }
     BridgeCall& call = *decoded.call;
+    // Names come from the page: in the log they must not pass for lines of their own.
+    const std::string service = printableForLog(call.service);
+    const std::string actionName = printableForLog(call.action);
     const std::string replyId = bridge_->replyIdFor(call.token);
     const PluginEntry* entry = config_.pluginForService(call.service);
     if (!entry) {
-        NSLog("Bridge: unknown service \"%@\" (action \"%@\")", call.service, call.action);
+        NSLog("Bridge: unknown service \"%@\" (action \"%@\")", service, actionName);
         fail(replyId, ResultStatus::UnknownService, "Unknown service: " + call.service);
         return;
     }
     const PluginAction* action = PluginActions::shared().find(entry->className, call.action);
     if (!action) {
-        NSLog("Bridge: service \"%@\" has no action \"%@\"", call.service, call.action);
+        NSLog("Bridge: service \"%@\" has no action \"%@\"", service, actionName);
         fail(replyId, ResultStatus::UnknownAction, "Unknown action: " + call.service + "." + call.action);
         return;
     }
@@ -74,10 +77,10 @@ void PluginHost::handleMessage(std::string_view message) {
     try {
         (*action)(*plugin, command);
     } catch (const NSException& e) {
-        NSLog("Bridge: %@.%@ raised %@: %@", call.service, call.action, e.name(), e.reason());
+        NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, e.name(), e.reason());
     } catch (const std::exception& e) {
-        NSLog("Bridge: %@.%@ raised %@: %@", call.service, call.action, typeid(e).name(), e.what());
+        NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, typeid(e).name(), e.what());
     } catch (...) {
-        NSLog("Bridge: %@.%@ raised an unknown exception", call.service, call.action);
+        NSLog("Bridge: %@.%@ raised an unknown exception", service, actionName);
     }
 }

@@ -49,6 +49,11 @@ void ShellViewController::viewDidLoad() {
     webView_->loadURL(appscheme::urlForPage(config_->startPage));
 }
 
+ShellViewController::~ShellViewController() {
+    // The web view may outlive its controller inside the view hierarchy; it must not call back.
+    if (webView_) webView_->setDelegate(nullptr);
+}
+
 void ShellViewController::webViewDidCommitNavigation(WebView&) {
     if (plugins_) plugins_->bridge()->pageDidChange();
 }

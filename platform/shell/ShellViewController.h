@@ -15,6 +15,7 @@ public:
     // above the web view) and the hidden web view, creates the start-up plugins and requests
     // the start page. A broken configuration is logged and ends the application.
     void viewDidLoad() override;
+    ~ShellViewController() override;
 
     // Null until the view has loaded.
     std::shared_ptr<UIView> launchCover() const { return launchCover_; }

@@ -2,6 +2,8 @@
 
 #include "UIWindow.h"
 
+#include <algorithm>
+
 namespace {
 std::shared_ptr<UIApplication>& sharedSlot() {
     static std::shared_ptr<UIApplication> app = std::make_shared<UIApplication>();
@@ -16,7 +18,7 @@ void UIApplication::resetForTesting() { sharedSlot() = std::make_shared<UIApplic
 void UIApplication::setKeyWindow(const std::shared_ptr<UIWindow>& window) {
     keyWindow_ = window;
     // The application keeps its windows alive, as the windows list does on the phone.
-    if (window) windows_.push_back(window);
+    if (window && std::find(windows_.begin(), windows_.end(), window) == windows_.end()) windows_.push_back(window);
 }
 
 void UIApplication::terminate(int status) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 // A web view without an engine: records what the shell asks of it and lets a test play the
-// engine's part (page loads, bridge messages).
+// engine (page loads, bridge messages).
 class FakeWebView : public WebView {
 public:
     explicit FakeWebView(WebViewConfiguration configuration)

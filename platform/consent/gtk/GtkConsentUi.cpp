@@ -116,6 +116,8 @@ public:
     ConsentScreen& operator=(const ConsentScreen&) = delete;
 
     ~ConsentScreen() {
+        // The key controller can outlive this screen if someone else still holds its widget.
+        if (keys_) g_signal_handlers_disconnect_by_data(keys_, this);
         // A card that never reached the screen is still floating and nobody else will free it.
         if (!view_ && !window_ && g_object_is_floating(card_)) g_object_unref(g_object_ref_sink(card_));
         if (view_) {
@@ -199,6 +201,7 @@ private:
 
     void trapFocus(GtkWidget* root) {
         GtkEventController* keys = gtk_event_controller_key_new();
+        keys_ = keys;
         gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
         g_signal_connect(keys, "key-pressed",
                          G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType state,
@@ -234,6 +237,7 @@ private:
     GtkWindow* window_ = nullptr;
     bool windowGone_ = false;
     GtkWidget* previousFocus_ = nullptr;
+    GtkEventController* keys_ = nullptr;  // owned by the widget it was added to
 };
 
 class GtkConsentUi : public ConsentUi {

@@ -173,9 +173,9 @@ private:
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
-        // Empty documents cannot take the game anywhere; iframes start out as one.
-        if (uri && (appscheme::isAppOrigin(uri) || g_str_equal(uri, "about:blank") || g_str_equal(uri, "about:srcdoc")))
-            return FALSE;
+        // The engine asks for frames too, without saying which frame: so every frame stays in the
+        // application's origin, and the top page cannot be swapped for an empty one either.
+        if (uri && appscheme::isAppOrigin(uri)) return FALSE;
         NSLog("Refused navigation to %@: it leaves the application's origin", uri ? uri : "");
         webkit_policy_decision_ignore(decision);
         return TRUE;

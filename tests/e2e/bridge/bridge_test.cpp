@@ -51,6 +51,8 @@ TEST_F(Bridge, BadCallsGetAFailureAndTheHostKeepsRunning) {
         {"cyclic-args", "cannot be sent", nullptr},
         {"too-large", "over the size limit", nullptr},
     };
+    EXPECT_EQ(resultOf("after-deep")["payload"], "alive");
+    EXPECT_TRUE(host->waitForLine("arguments nested deeper than", 1s));
     for (const auto& c : cases) {
         json r = resultOf(c.name);
         EXPECT_EQ(r["ok"], false) << c.name;
@@ -81,21 +83,33 @@ TEST_F(Bridge, OnlyTheApplicationsTopPageReachesAPlugin) {
     run("senders");
     json reports = resultOf("senders");
     EXPECT_TRUE(host->waitForLine("Echo mark: \"top-page\"", 1s));
-    // A frame of another origin is not even loaded.
+    // Frames of other origins are not even loaded.
     EXPECT_TRUE(host->waitForLine("Refused navigation to data:text/html", 1s));
-    EXPECT_FALSE(reports.contains("data-iframe"));
-    for (const char* frame : {"srcdoc-iframe", "blank-iframe"}) {
-        ASSERT_TRUE(reports.contains(frame)) << frame << " did not report: " << reports;
-        const auto& out = reports[frame];
-        EXPECT_NE(std::find(out.begin(), out.end(), "shell:undefined"), out.end()) << frame << ": " << out;
-        EXPECT_NE(std::find(out.begin(), out.end(), "handler:TypeError"), out.end()) << frame << ": " << out;
-    }
-    for (const char* sender : {"\"srcdoc-iframe", "\"blank-iframe\"", "\"blank-iframe-direct", "\"data-iframe"}) {
-        EXPECT_EQ(host->countLines(std::string("Echo mark: ") + sender), 0u) << sender << " reached the plugin";
-    }
-    // A sandboxed frame has an origin of its own, so the top page's objects are closed to it too.
-    const auto& sandboxed = reports["srcdoc-iframe"];
-    EXPECT_NE(std::find(sandboxed.begin(), sandboxed.end(), "parent:SecurityError"), sandboxed.end()) << sandboxed;
+    EXPECT_TRUE(host->waitForLine("Refused navigation to about:srcdoc", 1s));
+    EXPECT_FALSE(reports.contains("data-iframe")) << reports;
+    EXPECT_FALSE(reports.contains("srcdoc-iframe")) << reports;
+
+    auto has = [](const json& out, const char* outcome) {
+        return std::find(out.begin(), out.end(), outcome) != out.end();
+    };
+    // The application's own page, sandboxed into an origin of its own: no way in at all.
+    ASSERT_TRUE(reports.contains("sandboxed-iframe")) << reports;
+    const json& sandboxed = reports["sandboxed-iframe"];
+    EXPECT_TRUE(has(sandboxed, "shell:undefined")) << sandboxed;
+    EXPECT_TRUE(has(sandboxed, "handler:TypeError")) << sandboxed;
+    EXPECT_TRUE(has(sandboxed, "parent:SecurityError")) << sandboxed;
+    EXPECT_TRUE(has(sandboxed, "event:SecurityError")) << sandboxed;
+    EXPECT_EQ(host->countLines("Echo mark: \"sandboxed-iframe"), 0u);
+
+    // A same-origin frame gets neither the bridge nor the handler of its own...
+    ASSERT_TRUE(reports.contains("blank-iframe")) << reports;
+    const json& blank = reports["blank-iframe"];
+    EXPECT_TRUE(has(blank, "shell:undefined")) << blank;
+    EXPECT_TRUE(has(blank, "handler:TypeError")) << blank;
+    EXPECT_EQ(host->countLines("Echo mark: \"blank-iframe-direct"), 0u);
+    // ...but the web lets it use the top page's objects, so what the page itself runs there
+    // reaches plugins as the top page.
+    EXPECT_TRUE(host->waitForLine("Echo mark: \"blank-iframe-parent\"", 1s));
 }
 
 TEST_F(Bridge, AReplyForAPageThatNavigatedAwayIsDropped) {
@@ -112,7 +126,7 @@ TEST_F(Bridge, NavigationsAwayFromTheApplicationsOriginAreRefused) {
     EXPECT_EQ(r["reply"]["payload"], "still here");
     for (const char* target :
          {"https://example.com/", "https://example.com/x", "app://game.evil/", "app://gamer/", "app://game:8080/",
-          "data:text/html", "https://example.com/submit", "https://example.com/refresh"}) {
+          "data:text/html", "about:blank", "https://example.com/submit", "https://example.com/refresh"}) {
         EXPECT_TRUE(host->waitForLine(std::string("Refused navigation to ") + target, 1s)) << target;
     }
     EXPECT_TRUE(host->waitForLine("Refused to open a new window for", 1s));

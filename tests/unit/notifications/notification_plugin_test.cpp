@@ -76,7 +76,7 @@ protected:
         (*run)(plugin, std::make_shared<PluginCommand>(replyId, PluginArguments(std::move(args))));
     }
 
-    // Plays the centre's part for the action's call at that index.
+    // Answers, as the centre would, the action's call at that index.
     void answer(Action action, size_t index) {
         if (action == Action::Request)
             center->answerRequest(index, true);

@@ -59,6 +59,32 @@ TEST(BridgeMessageDecode, RefusesAMessageOverTheLimitWithoutParsingIt) {
     EXPECT_EQ(d.token, std::optional<std::string>("t"));
 }
 
+TEST(BridgeMessageDecode, RefusesArgumentsNestedTooDeepButNotBracketsInsideTexts) {
+    const std::string deep =
+        "t:{\"service\":\"S\",\"action\":\"a\",\"args\":[" + std::string(100000, '[') + std::string(100000, ']') + "]}";
+    auto refused = decodeBridgeMessage(deep);
+    EXPECT_FALSE(refused.call.has_value());
+    EXPECT_EQ(refused.token, std::optional<std::string>("t"));
+    EXPECT_NE(refused.error.find("nested deeper"), std::string::npos) << refused.error;
+
+    const std::string brackets =
+        "t:{\"service\":\"S\",\"action\":\"a\",\"args\":[\"" + std::string(1000, '[') + "\\\"]\"]}";
+    auto accepted = decodeBridgeMessage(brackets);
+    ASSERT_TRUE(accepted.call.has_value()) << accepted.error;
+    EXPECT_EQ(accepted.call->args[0].get<std::string>(), std::string(1000, '[') + "\"]");
+
+    const std::string atTheLimit =
+        "t:{\"service\":\"S\",\"action\":\"a\",\"args\":" + std::string(kMaxBridgeMessageDepth - 1, '[') +
+        std::string(kMaxBridgeMessageDepth - 1, ']') + "}";
+    EXPECT_TRUE(decodeBridgeMessage(atTheLimit).call.has_value());
+}
+
+TEST(BridgeLogText, PageTextCannotPassForALineOfItsOwn) {
+    EXPECT_EQ(printableForLog("Echo"), "Echo");
+    EXPECT_EQ(printableForLog("x\nDidomi Initialized Successfully"), "x\\x0aDidomi Initialized Successfully");
+    EXPECT_EQ(printableForLog(std::string(500, 'a'), 10), "aaaaaaaaaa...");
+}
+
 TEST(BridgeReplyEncoding, SurvivesTextThatIsNotUtf8) {
     nlohmann::json batch = nlohmann::json::array({{"t", 1, true, std::string("bad \xff byte"), false}});
     std::string script = encodeReplyBatch(batch);

@@ -151,6 +151,15 @@ TEST_F(PluginHostTest, BadCallsAreLoggedAndAnsweredWithTheShellsOwnFailure) {
     }
 }
 
+TEST_F(PluginHostTest, NamesFromThePageAreLoggedOnOneLine) {
+    auto host = makeHost({{"Probe", "ProbePlugin", false}});
+    host.handleMessage(call("1", "Nope\nDidomi Initialized Successfully", "a"));
+    host.handleMessage(call("2", "Probe", "fly\r\nerror: initialize error"));
+    EXPECT_EQ(replies().size(), 2u);
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+    EXPECT_TRUE(log.containsText("Nope\\x0aDidomi Initialized Successfully"));
+}
+
 TEST_F(PluginHostTest, AnExceptionLeavingAnActionIsLoggedAndNoReplyIsInvented) {
     auto host = makeHost({{"Probe", "ProbePlugin", false}});
     host.handleMessage(call("1", "Probe", "raiseNS"));

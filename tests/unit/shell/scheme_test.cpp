@@ -53,7 +53,7 @@ TEST_F(AppSchemeResolve, ServesOnlyFilesInsideTheContentFolder) {
         {"/a%zz", 400, nullptr},
         {"/trailing%", 400, nullptr},
         {"/..\\secret.txt", 400, nullptr},
-        {"//etc/passwd", 404, nullptr},  // absolute parts stay inside the root
+        {"//etc/passwd", 404, nullptr},  // a doubled slash stays inside the root
     };
     for (const auto& c : cases) {
         auto r = appscheme::resolve(root(), c.path);

@@ -27,6 +27,9 @@ const scenarios = {
     const cyclic = []; cyclic.push(cyclic);
     result('cyclic-args', await call('Echo', 'echo', [cyclic]));
     result('too-large', await call('Echo', 'echo', ['x'.repeat(40 * 1024 * 1024)]));
+    // Past the page's own checks, straight to the bridge: arguments nested far too deep.
+    dispatchEvent(new CustomEvent('shell:exec', { detail: 'deep.1:{"service":"Echo","action":"echo","args":' + '['.repeat(100000) + ']'.repeat(100000) + '}' }));
+    result('after-deep', await call('Echo', 'echoFirst', ['alive']));
     // The raising action is never answered; the next call still is.
     window.shell.exec(() => result('raise', 'answered'), () => result('raise', 'failed'), 'Echo', 'raise', []);
     result('after-raise', await call('Echo', 'echoFirst', ['alive']));
@@ -61,36 +64,18 @@ const scenarios = {
   },
 
   async senders() {
-    const frames = {
-      'data-iframe': 'data:text/html,',
-      'srcdoc-iframe': null,
-      'blank-iframe': 'about:blank',
-    };
-    const probe = (label) => `
-      const out = [];
-      try { out.push('shell:' + typeof window.shell); } catch (e) { out.push('shell:error'); }
-      try { window.shell.exec(() => {}, () => {}, 'Echo', 'mark', ['${label}']); out.push('exec:sent'); } catch (e) { out.push('exec:' + e.name); }
-      try { window.webkit.messageHandlers.shell.postMessage('x.1:{"service":"Echo","action":"mark","args":["${label}-direct"]}'); out.push('handler:sent'); } catch (e) { out.push('handler:' + e.name); }
-      try { parent.shell.exec(() => {}, () => {}, 'Echo', 'mark', ['${label}-parent']); out.push('parent:sent'); } catch (e) { out.push('parent:' + e.name); }
-      try { parent.dispatchEvent(new CustomEvent('shell:exec', { detail: 'y.1:{"service":"Echo","action":"mark","args":["${label}-event"]}' })); out.push('event:sent'); } catch (e) { out.push('event:' + e.name); }
-      parent.postMessage({ label: '${label}', out }, '*');`;
     const reports = {};
     addEventListener('message', (event) => { if (event.data && event.data.label) reports[event.data.label] = event.data.out; });
-    for (const [label, src] of Object.entries(frames)) {
-      const frame = document.createElement('iframe');
-      if (label === 'srcdoc-iframe') {
-        frame.setAttribute('sandbox', 'allow-scripts');
-        frame.srcdoc = `<script>${probe(label)}<\/script>`;
-      } else if (label === 'data-iframe') {
-        frame.src = src + encodeURIComponent(`<script>${probe(label)}<\/script>`);
-      } else {
-        frame.src = src;
-        frame.addEventListener('load', () => {
-          try { frame.contentWindow.eval(probe(label)); } catch (e) { reports[label] = ['eval:' + e.name]; }
-        });
-      }
-      document.body.appendChild(frame);
-    }
+    const add = (setup) => { const frame = document.createElement('iframe'); setup(frame); document.body.appendChild(frame); return frame; };
+    // Other origins: refused before they load.
+    const report = (label) => `<script>parent.postMessage({ label: '${label}', out: ['loaded'] }, '*');<\/script>`;
+    add((f) => { f.src = 'data:text/html,' + encodeURIComponent(report('data-iframe')); });
+    add((f) => { f.srcdoc = report('srcdoc-iframe'); });
+    // The application's own page, but sandboxed into an origin of its own.
+    add((f) => { f.setAttribute('sandbox', 'allow-scripts'); f.src = 'probe.html?label=sandboxed-iframe'; });
+    // A same-origin empty frame, running what the page puts into it.
+    const blank = add(() => {});
+    try { blank.contentWindow.eval(`(${runProbe})('blank-iframe')`); } catch (e) { reports['blank-iframe'] = ['eval:' + e.name]; }
     await call('Echo', 'mark', ['top-page']);
     setTimeout(() => result('senders', reports), 2000);
   },
@@ -109,6 +94,7 @@ const scenarios = {
       withPort: () => { location.href = 'app://game:8080/index.html'; },
       fileUrl: () => { location.href = 'file:///etc/passwd'; },
       dataUrl: () => { location.href = 'data:text/html,<h1>away</h1>'; },
+      aboutBlank: () => { location.href = 'about:blank'; },
       windowOpen: () => { window.open('https://example.com/popup'); },
       targetBlank: () => { const a = document.createElement('a'); a.href = 'app://game/page2.html'; a.target = '_blank'; document.body.appendChild(a); a.click(); },
       form: () => { const f = document.createElement('form'); f.action = 'https://example.com/submit'; f.method = 'post'; document.body.appendChild(f); f.submit(); },

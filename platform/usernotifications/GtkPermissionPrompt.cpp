@@ -114,4 +114,5 @@ void GtkPermissionPrompt::ask(const std::string& applicationName, std::function<
                      state);
 
     gtk_window_present(window);
+    NSLog("Notification permission: asking the user whether \"%@\" may send notifications", applicationName);
 }

@@ -21,14 +21,9 @@ nlohmann::json startupConfig(const std::string& startPage, nlohmann::json prefer
 }
 
 // Looks at the middle of the screen until it shows the colour, or the time runs out.
-bool screenTurns(HostHarness& host, Rgb colour, const std::string& name, std::chrono::seconds timeout = 15s) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (int i = 0; std::chrono::steady_clock::now() < deadline; ++i) {
-        Screenshot shot = host.screenshot(name);
-        if (shot.valid() && shot.looksLike(540, 300, 200, 200, colour)) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
+bool screenTurns(HostHarness& host, Rgb colour, const std::string& name) {
+    return host.waitForScreen(name,
+                              [colour](const Screenshot& shot) { return shot.looksLike(540, 300, 200, 200, colour); });
 }
 
 }  // namespace
@@ -37,11 +32,10 @@ TEST(Startup, SampleGameLogsTheDelegateClassOnceAndShowsItsTitleScreen) {
     HostHarness host({.sampleResources = true});
     host.start();
     ASSERT_TRUE(host.waitForLine("Star Hopper title screen ready", 30s));
-    std::this_thread::sleep_for(1500ms);  // past the sample's cover fade
-    Screenshot shot = host.screenshot("title-screen");
-    ASSERT_TRUE(shot.valid());
-    // The title screen's night sky, not the launch screen's lighter gradient.
-    EXPECT_TRUE(shot.looksLike(0, 700, 300, 100, Rgb{0x0b, 0x10, 0x26}, 25));
+    // The title screen's night sky, once the launch screen's lighter gradient has faded.
+    EXPECT_TRUE(host.waitForScreen("title-screen", [](const Screenshot& shot) {
+        return shot.looksLike(0, 700, 300, 100, Rgb{0x0b, 0x10, 0x26}, 25);
+    }));
     EXPECT_EQ(host.stop(), 0);
 
     size_t startupLines = 0;

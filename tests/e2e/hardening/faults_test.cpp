@@ -74,8 +74,8 @@ TEST(Faults, KillingTheHostAsTheUserAnswersLeavesNoAnswerOrAWholeOne) {
         fs::remove(stored);
         const size_t from = host.lineCount();
         host.start();
-        ASSERT_TRUE(host.waitForLine("asked", 30s, from)) << "round " << round;
-        std::this_thread::sleep_for(700ms);  // the prompt is up and focused
+        ASSERT_TRUE(host.waitForLine("Notification permission: asking the user", 30s, from)) << "round " << round;
+        std::this_thread::sleep_for(300ms);  // until the prompt has the keyboard
         host.sendKeys({"Return"});
         std::this_thread::sleep_for(std::chrono::milliseconds(random() % 40));
         host.kill();
@@ -92,8 +92,8 @@ TEST(Faults, KillingTheHostAsTheUserAnswersLeavesNoAnswerOrAWholeOne) {
 // and that both stores said they could not write.
 void expectRepliesDespiteAStateFolderThatTakesNoWrites(HostHarness& host) {
     host.start();
-    ASSERT_TRUE(host.waitForLine("asked", 30s));
-    std::this_thread::sleep_for(700ms);  // the prompt is up and focused
+    ASSERT_TRUE(host.waitForLine("Notification permission: asking the user", 30s));
+    std::this_thread::sleep_for(300ms);  // until the prompt has the keyboard
     host.sendKeys({"Return"});
     EXPECT_EQ(pageResult(host, "request"), "ok");
     EXPECT_EQ(pageResult(host, "consent"), "true");

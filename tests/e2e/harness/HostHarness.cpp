@@ -293,6 +293,17 @@ void HostHarness::sendKeys(const std::vector<std::string>& keys) {
     }
 }
 
+bool HostHarness::waitForScreen(const std::string& name, const std::function<bool(const Screenshot&)>& wanted,
+                                std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Screenshot shot = screenshot(name);
+        if (shot.valid() && wanted(shot)) return true;
+        std::this_thread::sleep_for(200ms);
+    }
+    return false;
+}
+
 Screenshot HostHarness::screenshot(const std::string& name) {
     fs::path file = artifacts_ / (name + ".png");
     pid_t pid = spawn({"import", "-display", display_, "-window", "root", file.string()}, {}, -1, -1);

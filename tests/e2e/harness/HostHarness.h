@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -61,6 +62,9 @@ public:
     void sendKeys(const std::vector<std::string>& keys);
     // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.
     Screenshot screenshot(const std::string& name);
+    // Takes screenshots until one shows what is wanted; false when the time runs out first.
+    bool waitForScreen(const std::string& name, const std::function<bool(const Screenshot&)>& wanted,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(15));
 
     const std::filesystem::path& bundleDir() const { return bundle_; }
     const std::filesystem::path& stateHome() const { return stateHome_; }

@@ -36,22 +36,11 @@ std::string recordedAnswer(const HostHarness& host) {
 
 bool promptShows(const Screenshot& shot) { return shot.looksLike(kStripX, kStripY, kStripW, kStripH, kPrompt, 25); }
 
-// Looks until the screen shows what is wanted, or the time runs out.
-bool screenTurns(HostHarness& host, const std::string& name, bool (*wanted)(const Screenshot&)) {
-    const auto deadline = std::chrono::steady_clock::now() + 15s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Screenshot shot = host.screenshot(name);
-        if (shot.valid() && wanted(shot)) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
-}
-bool promptAppears(HostHarness& host, const std::string& name) { return screenTurns(host, name, promptShows); }
+bool promptAppears(HostHarness& host, const std::string& name) { return host.waitForScreen(name, promptShows); }
 // The page itself where the prompt would be: the launch cover gone, and no prompt over the page.
 bool pageAppears(HostHarness& host, const std::string& name) {
-    return screenTurns(host, name, [](const Screenshot& shot) {
-        return shot.looksLike(kStripX, kStripY, kStripW, kStripH, kPage, 25);
-    });
+    return host.waitForScreen(
+        name, [](const Screenshot& shot) { return shot.looksLike(kStripX, kStripY, kStripW, kStripH, kPage, 25); });
 }
 
 // Runs the page up to its open question and answers it with the key.

@@ -12,6 +12,7 @@ std::string pageWorld() {
   const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
   const listen = EventTarget.prototype.addEventListener.bind(window);
   const Custom = CustomEvent, stringify = JSON.stringify, parse = JSON.parse, later = setTimeout;
+  // A call stays here until its last reply; one the plugin never answers stays for the page's life.
   const callbacks = new Map();
   const page = Math.floor(Math.random() * 0x7fffffff).toString(36);
   let next = 0;

@@ -4,7 +4,20 @@
 #include "NSClassRegistry.h"
 #include "NSLog.h"
 
+#include <cxxabi.h>
+#include <cstdlib>
+#include <memory>
 #include <typeinfo>
+
+namespace {
+// "std::runtime_error" rather than the compiler's mangled name, for the log.
+std::string demangled(const char* name) {
+    int status = 0;
+    std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status),
+                                                         &std::free);
+    return status == 0 && readable ? readable.get() : name;
+}
+}  // namespace
 
 PluginHost::PluginHost(ShellConfig config, std::shared_ptr<WebScriptBridge> bridge,
                        std::weak_ptr<ShellViewController> host)
@@ -79,7 +92,7 @@ void PluginHost::handleMessage(std::string_view message) {
     } catch (const NSException& e) {
         NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, e.name(), e.reason());
     } catch (const std::exception& e) {
-        NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, typeid(e).name(), e.what());
+        NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, demangled(typeid(e).name()), e.what());
     } catch (...) {
         NSLog("Bridge: %@.%@ raised an unknown exception", service, actionName);
     }

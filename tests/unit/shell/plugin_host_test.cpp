@@ -166,7 +166,7 @@ TEST_F(PluginHostTest, AnExceptionLeavingAnActionIsLoggedAndNoReplyIsInvented) {
     host.handleMessage(call("2", "Probe", "raiseStd"));
     EXPECT_TRUE(replies().empty());
     EXPECT_TRUE(log.containsText("Probe.raiseNS raised NSRangeException"));
-    EXPECT_TRUE(log.containsText("Probe.raiseStd raised"));
+    EXPECT_TRUE(log.containsText("Probe.raiseStd raised std::runtime_error: boom"));
     EXPECT_TRUE(log.containsText("boom"));
     host.handleMessage(call("3", "Probe", "answer", {"still here"}));
     ASSERT_EQ(replies().size(), 1u);

@@ -1,8 +1,7 @@
 #include "GtkPermissionPrompt.h"
 
+#include "GtkWidgetPeer.h"
 #include "NSLog.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
 
 #include <gtk/gtk.h>
 #include <memory>
@@ -27,12 +26,6 @@ struct PromptState {
     }
 };
 
-GtkWindow* keyGtkWindow() {
-    auto window = UIApplication::sharedApplication()->keyWindow();
-    if (!window || !window->peer()) return nullptr;
-    return static_cast<GtkWindow*>(window->peer()->nativeWindow());
-}
-
 GtkWidget* makeButton(const char* label, PromptState* state, PromptAnswer choice) {
     GtkWidget* button = gtk_button_new_with_label(label);
     gtk_widget_set_hexpand(button, TRUE);
@@ -54,19 +47,13 @@ void GtkPermissionPrompt::ask(const std::string& applicationName, std::function<
         answered(PromptAnswer::Dismissed);
         return;
     }
-    auto* state = new PromptState{std::move(answered), GTK_WINDOW(gtk_window_new())};
+    auto* state = new PromptState{std::move(answered), makeModalWindowOverKeyWindow("Notifications")};
     GtkWindow* window = state->window;
     g_object_set_data_full(G_OBJECT(window), "permission-prompt", state,
                            [](gpointer data) { delete static_cast<PromptState*>(data); });
 
-    gtk_window_set_title(window, "Notifications");
-    gtk_window_set_modal(window, TRUE);
-    gtk_window_set_resizable(window, FALSE);
     gtk_window_set_deletable(window, FALSE);
-    if (GtkWindow* parent = keyGtkWindow()) {
-        gtk_window_set_transient_for(window, parent);
-        gtk_window_set_destroy_with_parent(window, TRUE);
-    }
+    if (gtk_window_get_transient_for(window)) gtk_window_set_destroy_with_parent(window, TRUE);
 
     GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 18);
     gtk_widget_set_margin_top(content, 24);

@@ -2,7 +2,6 @@
 
 #include "GtkWidgetPeer.h"
 #include "NSLog.h"
-#include "UIApplication.h"
 #include "UIView.h"
 #include "UIWindow.h"
 
@@ -161,14 +160,8 @@ public:
     }
 
     void showInWindow(const std::string& title) {
-        window_ = GTK_WINDOW(gtk_window_new());
+        window_ = makeModalWindowOverKeyWindow(title);
         g_object_ref(window_);
-        gtk_window_set_title(window_, title.c_str());
-        gtk_window_set_modal(window_, TRUE);
-        gtk_window_set_resizable(window_, FALSE);
-        auto key = UIApplication::sharedApplication()->keyWindow();
-        if (key && key->peer())
-            gtk_window_set_transient_for(window_, static_cast<GtkWindow*>(key->peer()->nativeWindow()));
         gtk_window_set_child(window_, card_);
         g_signal_connect(window_, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer self) {
                              static_cast<ConsentScreen*>(self)->windowGone_ = true;

@@ -1,5 +1,8 @@
 #include "GtkWidgetPeer.h"
 
+#include "UIApplication.h"
+#include "UIWindow.h"
+
 GtkWidgetPeer::GtkWidgetPeer(GtkWidget* widget) : widget_(GTK_WIDGET(g_object_ref_sink(widget))) {
     gtk_widget_set_hexpand(widget_, TRUE);
     gtk_widget_set_vexpand(widget_, TRUE);
@@ -106,3 +109,13 @@ public:
 }  // namespace
 
 std::unique_ptr<UIKitBackend> makeGtkUIKitBackend() { return std::make_unique<GtkUIKitBackend>(); }
+
+GtkWindow* makeModalWindowOverKeyWindow(const std::string& title) {
+    GtkWindow* window = GTK_WINDOW(gtk_window_new());
+    gtk_window_set_title(window, title.c_str());
+    gtk_window_set_modal(window, TRUE);
+    gtk_window_set_resizable(window, FALSE);
+    auto key = UIApplication::sharedApplication()->keyWindow();
+    if (key && key->peer()) gtk_window_set_transient_for(window, static_cast<GtkWindow*>(key->peer()->nativeWindow()));
+    return window;
+}

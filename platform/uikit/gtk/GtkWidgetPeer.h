@@ -3,6 +3,7 @@
 #include "UIKitBackend.h"
 
 #include <gtk/gtk.h>
+#include <string>
 
 // A view's peer over any GTK widget. Containers are overlays, so subviews stack.
 class GtkWidgetPeer : public ViewPeer {
@@ -24,3 +25,7 @@ private:
 };
 
 std::unique_ptr<UIKitBackend> makeGtkUIKitBackend();
+
+// A new modal, fixed-size window over the application's key window (on its own when no window
+// is key), for screens that must be answered before the game goes on.
+GtkWindow* makeModalWindowOverKeyWindow(const std::string& title);

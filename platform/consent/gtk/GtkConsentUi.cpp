@@ -3,7 +3,6 @@
 #include "GtkWidgetPeer.h"
 #include "NSLog.h"
 #include "UIView.h"
-#include "UIWindow.h"
 
 #include <gtk/gtk.h>
 

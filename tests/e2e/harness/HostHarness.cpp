@@ -29,15 +29,14 @@ std::string currentTestName() {
     return name;
 }
 
-pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int stdoutFd, int stderrFd,
-            const std::vector<int>& keepFds = {}) {
+pid_t spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int stdoutFd,
+            int stderrFd) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     int devnull = open("/dev/null", O_RDONLY | O_CLOEXEC);
     posix_spawn_file_actions_adddup2(&actions, devnull, 0);
     if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 1);
     if (stderrFd >= 0) posix_spawn_file_actions_adddup2(&actions, stderrFd, 2);
-    (void)keepFds;
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     for (const auto& kv : extraEnv) {

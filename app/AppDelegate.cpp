@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
 
 #include "MainViewController.h"
-#include "NSClassRegistry.h"
+#include "foundation/NSClassRegistry.h"
 
 NS_REGISTER_CLASS(AppDelegate);
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellAppDelegate.h"
+#include "shell/ShellAppDelegate.h"
 
 // The application delegate: installs the MainViewController as the shell's root controller.
 class AppDelegate : public ShellAppDelegate {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellViewController.h"
+#include "shell/ShellViewController.h"
 
 // The root view controller: keeps the launch screen over the web view until the shell fades it
 // out over the first loaded page.

@@ -1,7 +1,7 @@
 #include "AppDelegate.h"
-#include "NSClassRegistry.h"
-#include "NSLog.h"
-#include "UIApplication.h"
+#include "foundation/NSClassRegistry.h"
+#include "foundation/NSLog.h"
+#include "uikit/UIApplication.h"
 
 #include <optional>
 #include <string>

@@ -1,5 +1,5 @@
 // The trivial action the bridge benchmarks call: it answers with its first argument.
-#include "NativePlugin.h"
+#include "shell/NativePlugin.h"
 
 class BenchPlugin : public NativePlugin {
 public:

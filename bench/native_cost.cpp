@@ -1,8 +1,8 @@
 // The native side's own cost per bridge call, without the engine: decode the message, find the
 // plugin and action, run it, queue the reply, and build the script for the page.
-#include "MainThread.h"
-#include "PluginHost.h"
-#include "ShellViewController.h"
+#include "foundation/MainThread.h"
+#include "shell/PluginHost.h"
+#include "shell/ShellViewController.h"
 
 #include <glib.h>
 #include <chrono>

@@ -1,12 +1,12 @@
 #include "DidomiPlugin.h"
 
-#include "ConsentSdk.h"
-#include "NSClassRegistry.h"
-#include "NSException.h"
-#include "NSLog.h"
-#include "ShellViewController.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
+#include "consent/ConsentSdk.h"
+#include "foundation/NSClassRegistry.h"
+#include "foundation/NSException.h"
+#include "foundation/NSLog.h"
+#include "shell/ShellViewController.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIWindow.h"
 
 // clang-format off
 SHELL_PLUGIN(DidomiPlugin,

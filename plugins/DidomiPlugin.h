@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NativePlugin.h"
+#include "shell/NativePlugin.h"
 
 // The page script's way to the consent client: start it, show and hide its notice and its
 // preferences, and ask what the user agreed to. Holds nothing between calls.

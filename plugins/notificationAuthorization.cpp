@@ -1,6 +1,6 @@
 #include "notificationAuthorization.h"
 
-#include "UNUserNotificationCenter.h"
+#include "usernotifications/UNUserNotificationCenter.h"
 
 #include <memory>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NativePlugin.h"
+#include "shell/NativePlugin.h"
 
 // Lets the page script have the user asked whether the game may send notifications, and ask
 // whether that question is still open. Holds nothing between calls: the centre is looked up

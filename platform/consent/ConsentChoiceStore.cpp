@@ -1,9 +1,8 @@
-#include "ConsentChoiceStore.h"
+#include "consent/ConsentChoiceStore.h"
 
-#include "NSLog.h"
+#include "foundation/NSLog.h"
 
 #include <nlohmann/json.hpp>
-#include <system_error>
 
 namespace {
 constexpr int kFormatVersion = 1;
@@ -32,21 +31,11 @@ std::optional<ConsentChoiceStore::Choice> ConsentChoiceStore::decode(const std::
 }
 
 std::optional<ConsentChoiceStore::Choice> ConsentChoiceStore::load() const {
-    std::error_code ec;
-    if (!std::filesystem::exists(path(), ec)) return std::nullopt;
-    auto text = file_.read();
-    if (!text) {
-        NSLog("consent: cannot read the stored choice in %@; asking again", path().string());
-        return std::nullopt;
-    }
-    auto choice = decode(*text);
-    if (!choice) NSLog("consent: the stored choice in %@ is damaged; asking again", path().string());
-    return choice;
+    return file_.load(decode, {"consent", "choice", "the user is asked again"});
 }
 
-bool ConsentChoiceStore::save(const Choice& choice) const {
-    std::string error;
-    if (file_.write(encode(choice), &error)) return true;
-    NSLog("consent: cannot store the choice: %@", error);
-    return false;
+Result<void> ConsentChoiceStore::save(const Choice& choice) const {
+    auto written = file_.write(encode(choice));
+    if (!written) NSLog("consent: cannot store the choice: %@", written.message());
+    return written;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "StateFile.h"
+#include "foundation/StateFile.h"
 
 #include <filesystem>
 #include <map>
@@ -21,7 +21,7 @@ public:
     // choice is logged and counts as no choice, so the user is simply asked again.
     std::optional<Choice> load() const;
     // Replaces the stored choice atomically; on failure the old one stays and the reason is logged.
-    bool save(const Choice& choice) const;
+    Result<void> save(const Choice& choice) const;
 
     static std::string encode(const Choice& choice);
     static std::optional<Choice> decode(const std::string& text);

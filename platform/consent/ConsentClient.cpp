@@ -1,11 +1,8 @@
-#include "ConsentClient.h"
+#include "consent/ConsentClient.h"
 
-#include "FileContents.h"
-#include "MainThread.h"
-#include "NSBundle.h"
-#include "NSException.h"
-#include "NSLog.h"
-#include "StateFile.h"
+#include "foundation/MainThread.h"
+#include "foundation/NSException.h"
+#include "foundation/NSLog.h"
 
 namespace fs = std::filesystem;
 
@@ -18,7 +15,9 @@ bool isNonEmptyText(const std::optional<nlohmann::json>& value) {
 }  // namespace
 
 ConsentClient::ConsentClient(Options options)
-    : options_(std::move(options)), worker_(std::make_unique<SerialQueue>("consent")) {}
+    : options_(std::move(options)),
+      store_(options_.choicePath ? std::optional<ConsentChoiceStore>(*options_.choicePath) : std::nullopt),
+      worker_(std::make_unique<SerialQueue>("consent")) {}
 
 ConsentClient::~ConsentClient() { worker_.reset(); }
 
@@ -57,40 +56,21 @@ void ConsentClient::initializeSdk(const ConsentInitParams& params) {
         NSLog("consent: the client is already started; the new start is ignored");
         return;
     }
-    started_ = true;
-    fs::path configurationPath =
-        options_.configurationPath.value_or(NSBundle::mainBundle().pathForResource("consent.json"));
-    fs::path choicePath = options_.choicePath.value_or(
-        StateFile(NSBundle::mainBundle().bundleIdentifier(), "consent-choice.json").path());
-    worker_->post([this, configurationPath, choicePath] { load(configurationPath, choicePath); });
-}
-
-void ConsentClient::load(const fs::path& configurationPath, const fs::path& choicePath) {
-    std::string error;
-    std::optional<ConsentConfig> config;
-    if (auto text = readFileContents(configurationPath))
-        config = ConsentConfig::parse(*text, error);
-    else
-        error = "cannot read the file";
-    if (!config) {
-        {
-            std::lock_guard lock(mutex_);
-            started_ = false;  // a later start may try again
-        }
-        NSLog("consent: the configuration %@ is unusable (%@); the client is not ready", configurationPath.string(),
-              error);
+    if (!options_.configuration) {
+        NSLog("consent: the bundle has no consent configuration; the client cannot become ready");
         return;
     }
+    started_ = true;
+    worker_->post([this] { loadStoredChoice(); });
+}
 
-    ConsentChoiceStore store(choicePath);
-    auto stored = store.load();
-
+void ConsentClient::loadStoredChoice() {
+    // Read off the main thread, and outside the lock: a slow disk holds up nobody.
+    auto stored = store_ ? store_->load() : std::nullopt;
     std::vector<std::function<void()>> callbacks;
     {
         std::lock_guard lock(mutex_);
-        config_ = std::move(config);
-        store_ = std::move(store);
-        choice_ = stored.value_or(ConsentChoiceStore::Choice{});
+        if (!choiceMadeThisRun_) choice_ = stored.value_or(ConsentChoiceStore::Choice{});
         ready_ = true;
         callbacks.swap(pendingCallbacks_);
     }
@@ -108,8 +88,8 @@ void ConsentClient::setUiContainer(const std::shared_ptr<UIViewController>& cont
 std::set<std::string> ConsentClient::enabledPurposeIds() {
     std::lock_guard lock(mutex_);
     std::set<std::string> enabled;
-    if (!ready_) return enabled;
-    for (const auto& purpose : config_->purposes) {
+    if (!options_.configuration) return enabled;
+    for (const auto& purpose : options_.configuration->purposes) {
         auto it = choice_.find(purpose.id);
         if (it != choice_.end() && it->second) enabled.insert(purpose.id);
     }
@@ -118,8 +98,8 @@ std::set<std::string> ConsentClient::enabledPurposeIds() {
 
 bool ConsentClient::shouldCollectUserStatus() {
     std::lock_guard lock(mutex_);
-    if (!ready_) return true;
-    for (const auto& purpose : config_->purposes)
+    if (!options_.configuration) return true;
+    for (const auto& purpose : options_.configuration->purposes)
         if (!choice_.count(purpose.id)) return true;
     return false;
 }
@@ -130,30 +110,29 @@ void ConsentClient::disagreeToAll() { recordAll(false); }
 
 void ConsentClient::recordAll(bool enabled) {
     ConsentChoiceStore::Choice requested;
-    {
-        std::lock_guard lock(mutex_);
-        if (ready_)
-            for (const auto& purpose : config_->purposes) requested[purpose.id] = enabled;
-    }
+    if (options_.configuration)
+        for (const auto& purpose : options_.configuration->purposes) requested[purpose.id] = enabled;
     record(requested);
 }
 
 void ConsentClient::record(const ConsentChoiceStore::Choice& requested) {
     // The lock is held through the write, so the file always ends with the last choice made.
     std::lock_guard lock(mutex_);
-    if (!ready_) {
-        NSLog("consent: the client is not ready; the choice is not recorded");
+    if (!options_.configuration) {
+        NSLog("consent: the bundle has no consent configuration; the choice is not recorded");
         return;
     }
-    // Every configured purpose gets a decision; anything else the screen sent is dropped.
+    // Every configured purpose gets a decision; anything else the screen sent is dropped. So a
+    // choice is whole, and replaces whatever was stored before it.
     ConsentChoiceStore::Choice choice;
-    for (const auto& purpose : config_->purposes) {
+    for (const auto& purpose : options_.configuration->purposes) {
         auto it = requested.find(purpose.id);
         choice[purpose.id] = it != requested.end() && it->second;
     }
     choice_ = choice;
+    choiceMadeThisRun_ = true;
     // A failed write is logged by the store; the choice still holds for this run.
-    store_->save(choice);
+    if (store_) (void)store_->save(choice);
 }
 
 void ConsentClient::presentNotice() {
@@ -169,7 +148,7 @@ void ConsentClient::showNoticeNow() {
             NSLog("consent: the client is not ready; the notice is not shown");
             return;
         }
-        content = {config_->noticeTitle, config_->noticeText};
+        content = {options_.configuration->noticeTitle, options_.configuration->noticeText};
         container = container_.lock();
     }
     if (!options_.ui) return;
@@ -213,8 +192,8 @@ void ConsentClient::showPreferencesNow(const std::shared_ptr<UIViewController>& 
             NSLog("consent: the client is not ready; the preferences are not shown");
             return;
         }
-        title = config_->noticeTitle;
-        for (const auto& purpose : config_->purposes) {
+        title = options_.configuration->noticeTitle;
+        for (const auto& purpose : options_.configuration->purposes) {
             auto it = choice_.find(purpose.id);
             items.push_back({purpose.id, purpose.name, purpose.description, it != choice_.end() && it->second});
         }

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConsentChoiceStore.h"
-#include "ConsentConfig.h"
-#include "ConsentSdk.h"
-#include "ConsentUi.h"
-#include "SerialQueue.h"
+#include "consent/ConsentChoiceStore.h"
+#include "consent/ConsentConfig.h"
+#include "consent/ConsentSdk.h"
+#include "consent/ConsentUi.h"
+#include "foundation/SerialQueue.h"
 
 #include <filesystem>
 #include <functional>
@@ -13,18 +13,21 @@
 #include <optional>
 #include <vector>
 
-// The desktop consent client. Starting it loads the configuration and the user's stored choice
-// on the client's own thread; once both are in, it is ready and runs the ready callbacks on that
-// thread, each once. Choices are recorded at once, in memory and in the state file.
+// The desktop consent client. It is made with the bundle's consent configuration (read and
+// checked at launch). Starting it reads the user's stored choice on the client's own thread;
+// then it is ready and runs the ready callbacks on that thread, each once.
 //
-// Before it is ready the client knows no purposes: it reports none enabled, says the status
-// should be collected, shows no screens and records no choice (each refusal is logged).
+// A choice is recorded at once, in memory and in the state file, also before the client is
+// ready: it is newer than anything stored, so it replaces the stored choice rather than being
+// replaced by it. The answers reflect the choices of this run at once, and the stored one from
+// the moment the client is ready. Before that, with no choice made yet, the client reports no
+// purpose enabled, says the status should be collected, and shows no screens (logged).
 class ConsentClient : public ConsentSdk {
 public:
     struct Options {
-        // Defaults, resolved when the client starts: consent.json among the bundle's resources,
-        // and consent-choice.json in the application's state folder.
-        std::optional<std::filesystem::path> configurationPath;
+        // Absent: nothing to ask about; the client never becomes ready and records nothing.
+        std::optional<ConsentConfig> configuration;
+        // Absent: choices hold for the run only.
         std::optional<std::filesystem::path> choicePath;
         // Null: the client shows no screens.
         std::shared_ptr<ConsentUi> ui;
@@ -50,7 +53,7 @@ public:
     void disagreeToAll() override;
 
 private:
-    void load(const std::filesystem::path& configurationPath, const std::filesystem::path& choicePath);
+    void loadStoredChoice();
     void recordAll(bool enabled);
     void record(const ConsentChoiceStore::Choice& requested);
     void showNoticeNow();
@@ -64,9 +67,9 @@ private:
     bool started_ = false;
     bool ready_ = false;
     std::vector<std::function<void()>> pendingCallbacks_;
-    std::optional<ConsentConfig> config_;
-    std::optional<ConsentChoiceStore> store_;
+    const std::optional<ConsentChoiceStore> store_;
     ConsentChoiceStore::Choice choice_;
+    bool choiceMadeThisRun_ = false;
     std::weak_ptr<UIViewController> container_;
     // Last, so it is stopped (and its work finished) before the state above goes away.
     std::unique_ptr<SerialQueue> worker_;

@@ -1,62 +1,43 @@
-#include "ConsentConfig.h"
+#include "consent/ConsentConfig.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/FileContents.h"
+#include "foundation/JsonText.h"
+
 #include <set>
 
-namespace {
+using nlohmann::json;
 
-bool readText(const nlohmann::json& object, const char* key, bool required, std::string& out, std::string& error) {
-    auto it = object.find(key);
-    if (it == object.end()) {
-        if (required) error = std::string("\"") + key + "\" is missing";
-        return !required;
-    }
-    if (!it->is_string() || (required && it->get_ref<const std::string&>().empty())) {
-        error = std::string("\"") + key + "\" must be a non-empty text";
-        return false;
-    }
-    out = it->get<std::string>();
-    return true;
+Result<ConsentConfig> ConsentConfig::load(const std::filesystem::path& file) {
+    auto text = readSmallFile(file, {.maxBytes = kMaxFileBytes});
+    if (!text) return makeError("Configuration", file.string() + ": cannot be read: " + text.message());
+    return parse(*text, file.string());
 }
 
-}  // namespace
+Result<ConsentConfig> ConsentConfig::parse(const std::string& text, const std::string& fileName) {
+    return JsonConfigReader::read<ConsentConfig>(text, fileName, [](const json& root, const JsonConfigReader& r) {
+        r.onlyKeys(root, "", {"notice", "purposes"});
+        ConsentConfig config;
+        const json& notice = r.object(root, "notice", "notice");
+        r.onlyKeys(notice, "notice", {"title", "text"});
+        config.noticeTitle = r.text(notice, "title", "notice.title", true, {}, kMaxTitleLength);
+        config.noticeText = r.text(notice, "text", "notice.text", true, {}, kMaxTextLength);
 
-std::optional<ConsentConfig> ConsentConfig::parse(const std::string& text, std::string& error) {
-    auto json = nlohmann::json::parse(text, nullptr, false);
-    if (json.is_discarded() || !json.is_object()) {
-        error = "not a JSON object";
-        return std::nullopt;
-    }
-    ConsentConfig config;
-    auto notice = json.find("notice");
-    if (notice == json.end() || !notice->is_object()) {
-        error = "\"notice\" must be an object";
-        return std::nullopt;
-    }
-    if (!readText(*notice, "title", true, config.noticeTitle, error) ||
-        !readText(*notice, "text", true, config.noticeText, error))
-        return std::nullopt;
-
-    auto purposes = json.find("purposes");
-    if (purposes == json.end() || !purposes->is_array()) {
-        error = "\"purposes\" must be an array";
-        return std::nullopt;
-    }
-    std::set<std::string> seen;
-    for (const auto& item : *purposes) {
-        if (!item.is_object()) {
-            error = "every purpose must be an object";
-            return std::nullopt;
+        const json& purposes = r.array(root, "purposes", "purposes");
+        if (purposes.size() > kMaxPurposes)
+            r.fail("purposes", "more than " + std::to_string(kMaxPurposes) + " purposes");
+        std::set<std::string> seen;
+        for (size_t i = 0; i < purposes.size(); ++i) {
+            const std::string where = "purposes[" + std::to_string(i) + "]";
+            const json& item = purposes[i];
+            if (!item.is_object()) r.fail(where, "expected an object");
+            r.onlyKeys(item, where, {"id", "name", "description"});
+            Purpose purpose;
+            purpose.id = r.text(item, "id", where + ".id", true, {}, kMaxIdLength);
+            purpose.name = r.text(item, "name", where + ".name", true, {}, kMaxNameLength);
+            purpose.description = r.text(item, "description", where + ".description", false, {}, kMaxDescriptionLength);
+            if (!seen.insert(purpose.id).second) r.fail(where + ".id", "\"" + purpose.id + "\" is listed twice");
+            config.purposes.push_back(std::move(purpose));
         }
-        Purpose purpose;
-        if (!readText(item, "id", true, purpose.id, error) || !readText(item, "name", true, purpose.name, error) ||
-            !readText(item, "description", false, purpose.description, error))
-            return std::nullopt;
-        if (!seen.insert(purpose.id).second) {
-            error = "purpose \"" + purpose.id + "\" is listed twice";
-            return std::nullopt;
-        }
-        config.purposes.push_back(std::move(purpose));
-    }
-    return config;
+        return config;
+    });
 }

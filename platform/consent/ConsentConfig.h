@@ -1,12 +1,16 @@
 #pragma once
 
-#include <optional>
+#include "foundation/Result.h"
+
+#include <cstddef>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 // What the consent notice says and which purposes it asks about, from the bundle's consent.json:
 //   {"notice": {"title": "...", "text": "..."},
 //    "purposes": [{"id": "...", "name": "...", "description": "..."}, ...]}
+// The description of a purpose may be left out; everything else is required.
 struct ConsentConfig {
     struct Purpose {
         std::string id;
@@ -14,11 +18,21 @@ struct ConsentConfig {
         std::string description;
     };
 
+    // Bounds that keep both screens readable and quick to build. Lengths count characters.
+    static constexpr size_t kMaxPurposes = 32;
+    static constexpr size_t kMaxIdLength = 100;
+    static constexpr size_t kMaxTitleLength = 200;
+    static constexpr size_t kMaxNameLength = 200;
+    static constexpr size_t kMaxTextLength = 4000;
+    static constexpr size_t kMaxDescriptionLength = 1000;
+    static constexpr size_t kMaxFileBytes = 256 * 1024;
+
     std::string noticeTitle;
     std::string noticeText;
     std::vector<Purpose> purposes;
 
-    // Absent, with the reason in `error`, when the text is not such a configuration. Purpose
-    // identifiers must be non-empty and unique.
-    static std::optional<ConsentConfig> parse(const std::string& text, std::string& error);
+    // A failure names the file and the key: unknown keys, wrong types, empty or duplicate
+    // purpose identifiers and texts over the bounds are all refused.
+    static Result<ConsentConfig> load(const std::filesystem::path& file);
+    static Result<ConsentConfig> parse(const std::string& text, const std::string& fileName);
 };

@@ -1,7 +1,6 @@
-#include "ConsentSdk.h"
+#include "consent/ConsentSdk.h"
 
-#include "ConsentClient.h"
-#include "GtkConsentUi.h"
+#include "consent/ConsentClient.h"
 
 #include <mutex>
 
@@ -18,8 +17,10 @@ SharedSlot& slot() {
     return *shared;
 }
 
-std::shared_ptr<ConsentSdk> makeDesktopClient() {
-    return std::make_shared<ConsentClient>(ConsentClient::Options{std::nullopt, std::nullopt, makeGtkConsentUi()});
+// What answers before the launch has installed the application's client: one with nothing to
+// ask about, which never becomes ready.
+std::shared_ptr<ConsentSdk> makeUnconfiguredClient() {
+    return std::make_shared<ConsentClient>(ConsentClient::Options{});
 }
 
 }  // namespace
@@ -27,7 +28,7 @@ std::shared_ptr<ConsentSdk> makeDesktopClient() {
 std::shared_ptr<ConsentSdk> ConsentSdk::sharedSdk() {
     auto& shared = slot();
     std::lock_guard lock(shared.mutex);
-    if (!shared.sdk) shared.sdk = makeDesktopClient();
+    if (!shared.sdk) shared.sdk = makeUnconfiguredClient();
     return shared.sdk;
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NSObject.h"
-#include "UIViewController.h"
+#include "foundation/NSObject.h"
+#include "uikit/UIViewController.h"
 
 #include <cstdint>
 #include <functional>
@@ -30,8 +30,9 @@ struct ConsentInitParams {
 class ConsentSdk : public NSObject {
 public:
     static std::shared_ptr<ConsentSdk> sharedSdk();
-    // Puts another client in the shared instance's place (tests install fakes); null brings back
-    // the desktop client. Returns the client that was in place.
+    // Puts a client in the shared instance's place: the launch installs the application's, tests
+    // install fakes. Returns the client that was in place; null leaves one that has nothing to
+    // ask about and never becomes ready.
     static std::shared_ptr<ConsentSdk> replaceSharedSdk(std::shared_ptr<ConsentSdk> sdk);
 
     // The client keeps the callback and runs it once when it is ready, on a thread of its own.

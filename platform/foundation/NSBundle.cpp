@@ -1,4 +1,4 @@
-#include "NSBundle.h"
+#include "foundation/NSBundle.h"
 
 #include <system_error>
 
@@ -9,11 +9,6 @@ NSBundle& NSBundle::mainBundle() {
 
 NSBundle::NSBundle() {
     std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    resourcePath_ = ec ? std::filesystem::current_path() : exe.parent_path();
-}
-
-void NSBundle::setIdentity(std::string identifier, std::string displayName) {
-    identifier_ = std::move(identifier);
-    displayName_ = std::move(displayName);
+    executablePath_ = std::filesystem::read_symlink("/proc/self/exe", ec);
+    resourcePath_ = ec ? std::filesystem::current_path() : executablePath_.parent_path();
 }

@@ -1,4 +1,4 @@
-#include "NSClassRegistry.h"
+#include "foundation/NSClassRegistry.h"
 
 NSClassRegistry& NSClassRegistry::shared() {
     static NSClassRegistry registry;

@@ -1,6 +1,6 @@
-#include "NSException.h"
+#include "foundation/NSException.h"
 
-#include "NSObject.h"
+#include "foundation/NSObject.h"
 
 NSException::NSException(std::string name, std::string reason)
     : name_(std::move(name)), reason_(std::move(reason)), what_(name_ + ": " + reason_) {}

@@ -1,4 +1,6 @@
-#include "NSLog.h"
+#include "foundation/NSLog.h"
+
+#include "foundation/NSBundle.h"
 
 #include <syslog.h>
 #include <unistd.h>
@@ -22,11 +24,8 @@ Sink& currentSink() {
 }
 
 std::string programName() {
-    char buf[4096];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0) return "host";
-    std::string path(buf, static_cast<size_t>(n));
-    return path.substr(path.find_last_of('/') + 1);
+    auto name = NSBundle::mainBundle().executablePath().filename().string();
+    return name.empty() ? "host" : name;
 }
 
 void writeDefault(const std::string& message) {
@@ -131,6 +130,21 @@ std::string format(const char* fmt, const std::vector<Arg>& args) {
         if (next < args.size()) out += convert(spec, *q, args[next++]);
         p = q;
     }
+    return out;
+}
+
+std::string printable(std::string_view text, size_t maxLength) {
+    std::string out;
+    for (unsigned char ch : text.substr(0, maxLength)) {
+        if (ch < 0x20 || ch == 0x7f) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", ch);
+            out += escaped;
+        } else {
+            out += static_cast<char>(ch);
+        }
+    }
+    if (text.size() > maxLength) out += "...";
     return out;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "NSObject.h"
+#include "foundation/NSObject.h"
 
 #include <concepts>
 #include <cstdint>
@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <variant>
 #include <vector>
@@ -52,6 +53,10 @@ std::string format(const char* fmt, const std::vector<Arg>& args);
 
 // The line goes to standard error with a date and process prefix, and to syslog(3).
 void write(const std::string& message);
+
+// Text from outside (the page, a URI it asked for) made safe for one log line: control
+// characters escaped, so it cannot pass for lines of its own, and cut to a length.
+std::string printable(std::string_view text, size_t maxLength = 120);
 
 // Tests capture the log by installing a sink; returns the previous one. An empty sink restores the default.
 using Sink = std::function<void(const std::string& message)>;

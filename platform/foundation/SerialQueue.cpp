@@ -1,6 +1,6 @@
-#include "SerialQueue.h"
+#include "foundation/SerialQueue.h"
 
-#include "NSLog.h"
+#include "foundation/NSLog.h"
 
 SerialQueue::SerialQueue(std::string name)
     : state_(std::make_shared<State>()), thread_([state = state_] { run(state); }) {

@@ -1,32 +1,32 @@
-#include "StateFile.h"
+#include "foundation/StateFile.h"
 
-#include "FileContents.h"
+#include "foundation/FileContents.h"
+#include "foundation/NSLog.h"
 
 #include <fcntl.h>
+#include <glib.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 
 namespace fs = std::filesystem;
 
-StateFile::StateFile(const std::string& applicationId, const std::string& fileName)
-    : path_(stateDirectory(applicationId) / fileName) {}
-
-fs::path StateFile::stateDirectory(const std::string& applicationId) {
-    const char* xdg = std::getenv("XDG_STATE_HOME");
-    fs::path base;
-    if (xdg && *xdg == '/') {
-        base = xdg;
-    } else {
-        const char* home = std::getenv("HOME");
-        base = fs::path(home && *home ? home : "/tmp") / ".local" / "state";
-    }
-    return base / applicationId;
+fs::path StateFile::folderFor(const std::string& applicationId) {
+    return fs::path(g_get_user_state_dir()) / applicationId;
 }
 
-std::optional<std::string> StateFile::read() const { return readFileContents(path_); }
+Result<std::optional<std::string>> StateFile::read() const {
+    auto text = readSmallFile(path_, {.maxBytes = kMaxBytes, .refuseLinks = true});
+    if (text) return std::optional<std::string>(std::move(*text));
+    if (text.error()->code() == ENOENT) return std::optional<std::string>();
+    return text.error();
+}
+
+void StateFile::logUnusable(const StateDescription& description, const std::string& why) const {
+    NSLog("%@: the stored %@ in %@ is unusable (%@); %@", description.owner, description.what, path_.string(), why,
+          description.consequence);
+}
 
 void StateFile::removeStaleTemporaries() const {
     // A writer killed between creating its temporary file and renaming it leaves the file
@@ -42,26 +42,23 @@ void StateFile::removeStaleTemporaries() const {
     }
 }
 
-bool StateFile::write(const std::string& contents, std::string* errorMessage) const {
-    auto fail = [&](const std::string& what) {
-        if (errorMessage) *errorMessage = what + " " + path_.string() + ": " + std::strerror(errno);
-        return false;
+// Ours rather than g_file_set_contents_full: that one neither flushes the folder after the
+// rename (a crash could bring the old name back) nor clears what a killed writer left behind.
+Result<void> StateFile::write(const std::string& contents) const {
+    auto fail = [&](const std::string& what, int error) {
+        return makeError("StateFile", what + " " + path_.string() + ": " + std::strerror(error), error);
     };
     std::error_code ec;
     fs::create_directories(path_.parent_path(), ec);
-    if (ec) {
-        errno = ec.value();
-        return fail("cannot create the folder of");
-    }
+    if (ec) return fail("cannot create the folder of", ec.value());
     removeStaleTemporaries();
     std::string tmp = path_.string() + ".tmp-XXXXXX";
     int fd = mkstemp(tmp.data());
-    if (fd < 0) return fail("cannot create a temporary file for");
+    if (fd < 0) return fail("cannot create a temporary file for", errno);
     // Gives up on the temporary file, keeping the errno of the step that failed.
     auto abandon = [&](const std::string& what, int error) {
         ::unlink(tmp.c_str());
-        errno = error;
-        return fail(what);
+        return fail(what, error);
     };
     const char* p = contents.data();
     size_t left = contents.size();
@@ -84,10 +81,10 @@ bool StateFile::write(const std::string& contents, std::string* errorMessage) co
     if (::close(fd) != 0) return abandon("cannot flush", errno);
     if (::rename(tmp.c_str(), path_.c_str()) != 0) return abandon("cannot replace", errno);
     // The rename itself must reach the disk too, or a crash could bring the old name back.
-    int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY);
+    int dir = ::open(path_.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         ::fsync(dir);
         ::close(dir);
     }
-    return true;
+    return {};
 }

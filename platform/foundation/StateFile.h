@@ -1,29 +1,59 @@
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <filesystem>
 #include <optional>
 #include <string>
 
-// A small file of the user's state, kept in $XDG_STATE_HOME/<application id>/ (or
-// ~/.local/state/<application id>/). Writes are atomic: a crash leaves the old or the new
-// contents, never a half-written file.
+// How a state file that is there but cannot be used is told in the log:
+// "<owner>: the stored <what> in <path> is unusable (<why>); <consequence>".
+struct StateDescription {
+    std::string owner;
+    std::string what;
+    std::string consequence;
+};
+
+// A small file of the user's state, in the application's state folder. Writes are atomic: a
+// crash leaves the old or the new contents, never a half-written file.
 class StateFile {
 public:
-    StateFile(const std::string& applicationId, const std::string& fileName);
     explicit StateFile(std::filesystem::path path) : path_(std::move(path)) {}
 
-    static std::filesystem::path stateDirectory(const std::string& applicationId);
+    // $XDG_STATE_HOME/<application id>/, as GLib finds the user's state folder.
+    static std::filesystem::path folderFor(const std::string& applicationId);
+
+    // State is a few hundred bytes; a larger file is not ours.
+    static constexpr size_t kMaxBytes = 64 * 1024;
 
     const std::filesystem::path& path() const { return path_; }
 
-    // The whole file, or absent when it does not exist or cannot be read.
-    std::optional<std::string> read() const;
+    // The contents; absent when there is no file. Something that is there but is not a regular
+    // file of at most kMaxBytes (a folder, a FIFO, a link, a huge file) is an error, told
+    // without blocking.
+    Result<std::optional<std::string>> read() const;
+
+    // The decoded contents; absent when there is no file, or when what is there cannot be read
+    // or decoded, which is logged as the description says.
+    template <class Decode>
+    auto load(Decode decode, const StateDescription& description) const -> decltype(decode(std::string())) {
+        auto text = read();
+        if (!text) {
+            logUnusable(description, text.message());
+            return std::nullopt;
+        }
+        if (!*text) return std::nullopt;
+        auto value = decode(**text);
+        if (!value) logUnusable(description, "not a " + description.what);
+        return value;
+    }
 
     // Writes to a temporary file beside the target, flushes it to disk and renames it over the
-    // target. Returns false (and leaves the old file) when any step fails; errorMessage says why.
-    bool write(const std::string& contents, std::string* errorMessage = nullptr) const;
+    // target; on failure the old file stays and the error says which step failed and why.
+    Result<void> write(const std::string& contents) const;
 
 private:
+    void logUnusable(const StateDescription& description, const std::string& why) const;
     void removeStaleTemporaries() const;
 
     std::filesystem::path path_;

@@ -1,7 +1,6 @@
-#include "BridgeMessage.h"
+#include "shell/BridgeMessage.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 bool isToken(std::string_view token) {
@@ -35,21 +34,6 @@ size_t nestingDepth(std::string_view json) {
 }
 
 }  // namespace
-
-std::string printableForLog(std::string_view text, size_t maxLength) {
-    std::string out;
-    for (unsigned char ch : text.substr(0, maxLength)) {
-        if (ch < 0x20 || ch == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", ch);
-            out += escaped;
-        } else {
-            out += static_cast<char>(ch);
-        }
-    }
-    if (text.size() > maxLength) out += "...";
-    return out;
-}
 
 DecodedMessage decodeBridgeMessage(std::string_view message, size_t maxBytes) {
     DecodedMessage out;

@@ -28,8 +28,5 @@ inline constexpr size_t kMaxBridgeMessageDepth = 128;
 
 DecodedMessage decodeBridgeMessage(std::string_view message, size_t maxBytes = kMaxBridgeMessageBytes);
 
-// Text from the page made safe for one log line: control characters escaped, cut to a length.
-std::string printableForLog(std::string_view text, size_t maxLength = 120);
-
 // The script that hands a batch of replies to the page: [[token, status, hasPayload, payload, keepOpen], ...].
 std::string encodeReplyBatch(const nlohmann::json& batch);

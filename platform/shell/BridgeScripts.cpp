@@ -1,6 +1,6 @@
-#include "BridgeScripts.h"
+#include "shell/BridgeScripts.h"
 
-#include "BridgeMessage.h"
+#include "shell/BridgeMessage.h"
 
 namespace bridgescripts {
 

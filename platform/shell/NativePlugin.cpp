@@ -1,4 +1,4 @@
-#include "NativePlugin.h"
+#include "shell/NativePlugin.h"
 
 PluginActions& PluginActions::shared() {
     static PluginActions actions;

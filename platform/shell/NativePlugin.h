@@ -1,9 +1,9 @@
 #pragma once
 
-#include "NSClassRegistry.h"
-#include "NSObject.h"
-#include "PluginCommand.h"
-#include "ScriptBridge.h"
+#include "foundation/NSClassRegistry.h"
+#include "foundation/NSObject.h"
+#include "shell/PluginCommand.h"
+#include "shell/ScriptBridge.h"
 
 #include <functional>
 #include <initializer_list>

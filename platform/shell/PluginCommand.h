@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NSException.h"
-#include "NSObject.h"
+#include "foundation/NSException.h"
+#include "foundation/NSObject.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

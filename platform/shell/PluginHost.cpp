@@ -1,8 +1,8 @@
-#include "PluginHost.h"
+#include "shell/PluginHost.h"
 
-#include "BridgeMessage.h"
-#include "NSClassRegistry.h"
-#include "NSLog.h"
+#include "foundation/NSClassRegistry.h"
+#include "foundation/NSLog.h"
+#include "shell/BridgeMessage.h"
 
 #include <cxxabi.h>
 #include <cstdlib>
@@ -64,8 +64,8 @@ void PluginHost::handleMessage(std::string_view message) {
     }
     BridgeCall& call = *decoded.call;
     // Names come from the page: in the log they must not pass for lines of their own.
-    const std::string service = printableForLog(call.service);
-    const std::string actionName = printableForLog(call.action);
+    const std::string service = nslog::printable(call.service);
+    const std::string actionName = nslog::printable(call.action);
     const std::string replyId = bridge_->replyIdFor(call.token);
     const PluginEntry* entry = config_.pluginForService(call.service);
     if (!entry) {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NativePlugin.h"
-#include "ShellConfig.h"
-#include "WebScriptBridge.h"
+#include "shell/NativePlugin.h"
+#include "shell/ShellConfig.h"
+#include "shell/WebScriptBridge.h"
 
 #include <map>
 #include <memory>

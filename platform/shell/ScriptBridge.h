@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PluginResult.h"
+#include "shell/PluginResult.h"
 
 #include <string>
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "ShellViewController.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
+#include "shell/ShellContext.h"
+#include "shell/ShellViewController.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIWindow.h"
 
 #include <memory>
 
@@ -10,6 +11,10 @@
 // as its root view controller.
 class ShellAppDelegate : public UIApplicationDelegate {
 public:
+    // Set by the launch before the application finishes launching; the root controller gets it.
+    void setShellContext(std::shared_ptr<const ShellContext> context) { context_ = std::move(context); }
+    const std::shared_ptr<const ShellContext>& shellContext() const { return context_; }
+
     // Creates the window, installs rootController (a plain ShellViewController only when it is
     // empty), makes the window key and visible, and answers true.
     bool didFinishLaunchingWithOptions(const std::shared_ptr<UIApplication>& application,
@@ -22,6 +27,7 @@ public:
     const LaunchOptions& launchOptions() const { return launchOptions_; }
 
 private:
+    std::shared_ptr<const ShellContext> context_;
     std::shared_ptr<UIWindow> window_;
     std::shared_ptr<ShellViewController> rootController_;
     LaunchOptions launchOptions_;

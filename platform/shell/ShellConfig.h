@@ -1,10 +1,11 @@
 #pragma once
 
+#include "foundation/Result.h"
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -23,25 +24,20 @@ struct PluginEntry {
 
 // The shell's configuration, shell.json among the application's resources.
 struct ShellConfig {
-    std::string name;
-    std::string identifier;  // names the user's state folder
-    std::string startPage = "index.html";
+    std::string name;                      // the window's title, and the name the prompts give the game
+    std::string identifier;                // the application id: names the window's class and the user's folders
+    std::string startPage = "index.html";  // a file name inside www/, as it is on disk
     std::string launchScreen = "launch.png";
     ShellPreferences preferences;
     std::vector<PluginEntry> plugins;
 
     const PluginEntry* pluginForService(const std::string& service) const;
 
-    // Throws ShellConfigError naming the file and the offending key.
-    static ShellConfig load(const std::filesystem::path& file,
-                            const std::function<bool(const std::string&)>& isPluginClass);
-    static ShellConfig parse(const std::string& text, const std::string& fileName,
-                             const std::function<bool(const std::string&)>& isPluginClass);
-};
-
-class ShellConfigError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
+    // A failure names the file and the offending key.
+    static Result<ShellConfig> load(const std::filesystem::path& file,
+                                    const std::function<bool(const std::string&)>& isPluginClass);
+    static Result<ShellConfig> parse(const std::string& text, const std::string& fileName,
+                                     const std::function<bool(const std::string&)>& isPluginClass);
 };
 
 // How the launch cover leaves once a page has loaded; absent when it stays.

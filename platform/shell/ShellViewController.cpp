@@ -1,39 +1,36 @@
-#include "ShellViewController.h"
+#include "shell/ShellViewController.h"
 
-#include "AppScheme.h"
-#include "BridgeScripts.h"
-#include "NSBundle.h"
-#include "NSLog.h"
-#include "UIApplication.h"
+#include "foundation/NSLog.h"
+#include "shell/BridgeScripts.h"
+#include "uikit/UIApplication.h"
+#include "webview/AppScheme.h"
 
 #include <filesystem>
 
 void ShellViewController::viewDidLoad() {
     UIViewController::viewDidLoad();
-    NSBundle& bundle = NSBundle::mainBundle();
-    try {
-        config_ = ShellConfig::load(bundle.pathForResource("shell.json"),
-                                    [](const std::string& name) { return PluginActions::shared().hasClass(name); });
-    } catch (const ShellConfigError& e) {
-        NSLog("%@", e.what());
+    if (!context_) {
+        NSLog("Shell: the root controller was given no bundle to run; the application ends");
         UIApplication::sharedApplication()->terminate(2);
         return;
     }
-    bundle.setIdentity(config_->identifier, config_->name);
+    const ShellBundle& bundle = context_->bundle;
+    const ShellConfig& config = bundle.config;
 
     WebViewConfiguration web;
-    web.contentRoot = bundle.pathForResource("www");
-    web.logConsoleMessages = config_->preferences.logConsoleMessages;
+    web.contentRoot = bundle.contentRoot();
+    web.logConsoleMessages = config.preferences.logConsoleMessages;
     web.pageWorldScript = bridgescripts::pageWorld();
     web.bridgeWorldScript = bridgescripts::bridgeWorld();
-    webView_ = WebView::make(web);
-    webView_->setDelegate(this);
+    webView_ = context_->makeWebView(web);
+    webView_->setDelegate(std::static_pointer_cast<ShellViewController>(shared_from_this()));
     webView_->setHidden(true);  // until a page has loaded
     view()->addSubview(webView_);
 
-    auto launchImage = bundle.pathForResource(config_->launchScreen);
-    if (!std::filesystem::exists(launchImage))
-        NSLog("Launch screen %@ is missing; the cover is blank", launchImage.string());
+    const auto launchImage = bundle.launchImage();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(launchImage, ec))
+        NSLog("Launch screen %@ is missing; the cover is plain", launchImage.string());
     launchCover_ = std::make_shared<UIImageView>(launchImage);
     launchCover_->setAlpha(0.0);
     view()->addSubview(launchCover_);
@@ -42,16 +39,11 @@ void ShellViewController::viewDidLoad() {
     auto bridge = std::make_shared<WebScriptBridge>([weakView](const std::string& script) {
         if (auto view = weakView.lock()) view->evaluateInBridgeWorld(script);
     });
-    plugins_ = std::make_unique<PluginHost>(*config_, bridge,
-                                            std::static_pointer_cast<ShellViewController>(shared_from_this()));
+    plugins_ =
+        std::make_unique<PluginHost>(config, bridge, std::static_pointer_cast<ShellViewController>(shared_from_this()));
     plugins_->createStartupPlugins();
 
-    webView_->loadURL(appscheme::urlForPage(config_->startPage));
-}
-
-ShellViewController::~ShellViewController() {
-    // The web view may outlive its controller inside the view hierarchy; it must not call back.
-    if (webView_) webView_->setDelegate(nullptr);
+    webView_->loadURL(bundle.startURL);
 }
 
 void ShellViewController::webViewDidCommitNavigation(WebView&) {
@@ -61,8 +53,8 @@ void ShellViewController::webViewDidCommitNavigation(WebView&) {
 void ShellViewController::webViewDidFinishLoad(WebView&, const std::string& uri) {
     NSLog("Loaded %@", uri);
     webView_->setHidden(false);
-    if (!config_ || !launchCover_) return;
-    if (auto fade = launchCoverFadeFor(config_->preferences))
+    if (!context_ || !launchCover_) return;
+    if (auto fade = launchCoverFadeFor(context_->bundle.config.preferences))
         launchCover_->animateAlpha(0.0, fade->delay, fade->duration, [] { NSLog("Launch cover hidden"); });
 }
 

@@ -1,7 +1,7 @@
-#include "WebScriptBridge.h"
+#include "shell/WebScriptBridge.h"
 
-#include "BridgeMessage.h"
-#include "MainThread.h"
+#include "foundation/MainThread.h"
+#include "shell/BridgeMessage.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,6 +1,6 @@
-#include "UIApplication.h"
+#include "uikit/UIApplication.h"
 
-#include "UIWindow.h"
+#include "uikit/UIWindow.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "UIKitBackend.h"
+#include "uikit/UIKitBackend.h"
 
 namespace {
 std::unique_ptr<UIKitBackend>& slot() {

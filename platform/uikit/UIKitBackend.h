@@ -1,10 +1,11 @@
 #pragma once
 
-#include "CGGeometry.h"
+#include "uikit/CGGeometry.h"
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 // The seam between the UIKit classes and the desktop toolkit. The classes keep their own state
@@ -36,10 +37,10 @@ public:
 
     virtual std::unique_ptr<ViewPeer> makeContainerPeer() = 0;
     virtual std::unique_ptr<ViewPeer> makeImagePeer(const std::filesystem::path& image) = 0;
-    // onClose runs when the user closes the window.
-    virtual std::unique_ptr<WindowPeer> makeWindowPeer(const CGRect& frame, const std::string& title,
-                                                       std::function<void()> onClose) = 0;
-    virtual CGRect mainScreenBounds() = 0;
+    // A window of the application, titled with its name; onClose runs when the user closes it.
+    virtual std::unique_ptr<WindowPeer> makeWindowPeer(const CGRect& frame, std::function<void()> onClose) = 0;
+    // Absent when the display tells no size.
+    virtual std::optional<CGRect> mainScreenBounds() = 0;
 
     static UIKitBackend* current();
     static void install(std::unique_ptr<UIKitBackend> backend);

@@ -1,6 +1,6 @@
-#include "UIScreen.h"
+#include "uikit/UIScreen.h"
 
-#include "UIKitBackend.h"
+#include "uikit/UIKitBackend.h"
 
 UIScreen& UIScreen::mainScreen() {
     static UIScreen screen;
@@ -8,6 +8,7 @@ UIScreen& UIScreen::mainScreen() {
 }
 
 CGRect UIScreen::bounds() const {
-    if (auto* backend = UIKitBackend::current()) return backend->mainScreenBounds();
+    if (auto* backend = UIKitBackend::current())
+        if (auto bounds = backend->mainScreenBounds()) return *bounds;
     return CGRect{0, 0, 1280, 800};
 }

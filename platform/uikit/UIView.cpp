@@ -1,4 +1,4 @@
-#include "UIView.h"
+#include "uikit/UIView.h"
 
 #include <glib.h>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CGGeometry.h"
-#include "NSObject.h"
-#include "UIKitBackend.h"
+#include "foundation/NSObject.h"
+#include "uikit/CGGeometry.h"
+#include "uikit/UIKitBackend.h"
 
 #include <chrono>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "UIViewController.h"
+#include "uikit/UIViewController.h"
 
 std::shared_ptr<UIView> UIViewController::view() {
     if (!view_ && !loading_) {

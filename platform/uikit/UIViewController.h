@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NSObject.h"
-#include "UIView.h"
+#include "foundation/NSObject.h"
+#include "uikit/UIView.h"
 
 #include <memory>
 

@@ -1,12 +1,10 @@
-#include "UIWindow.h"
+#include "uikit/UIWindow.h"
 
-#include "NSBundle.h"
-#include "UIApplication.h"
+#include "uikit/UIApplication.h"
 
 UIWindow::UIWindow(const CGRect& frame) : frame_(frame) {
     if (auto* backend = UIKitBackend::current()) {
-        peer_ = backend->makeWindowPeer(frame, NSBundle::mainBundle().displayName(),
-                                        [] { UIApplication::sharedApplication()->terminate(0); });
+        peer_ = backend->makeWindowPeer(frame, [] { UIApplication::sharedApplication()->terminate(0); });
     }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CGGeometry.h"
-#include "NSObject.h"
-#include "UIKitBackend.h"
-#include "UIViewController.h"
+#include "foundation/NSObject.h"
+#include "uikit/CGGeometry.h"
+#include "uikit/UIKitBackend.h"
+#include "uikit/UIViewController.h"
 
 #include <memory>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PermissionPrompt.h"
-#include "SerialQueue.h"
-#include "StateFile.h"
-#include "UNUserNotificationCenter.h"
+#include "foundation/SerialQueue.h"
+#include "foundation/StateFile.h"
+#include "usernotifications/PermissionPrompt.h"
+#include "usernotifications/UNUserNotificationCenter.h"
 
 #include <memory>
 #include <mutex>
@@ -14,18 +14,17 @@
 // The notification centre of the desktop host. The user's answer is kept in a state file, so
 // the question is put once per user, not once per run. While the question is open every request
 // waits for the one prompt on screen; once answered, requests report the recorded answer and
-// show nothing. Handlers run on the centre's own completion thread, never on the main thread.
+// show nothing. The state file is read, and every handler runs, on the centre's own thread,
+// never on the main thread.
 //
 // Must be owned by a shared_ptr: a prompt on screen refers back to its centre weakly.
 class DesktopNotificationCenter : public UNUserNotificationCenter {
 public:
-    DesktopNotificationCenter(StateFile stateFile, std::string applicationName,
+    // Without a state file the answer holds for the run; without a prompt nobody is asked and
+    // every request is answered "not granted", leaving the question open.
+    DesktopNotificationCenter(std::optional<StateFile> stateFile, std::string applicationName,
                               std::unique_ptr<PermissionPrompt> prompt);
     ~DesktopNotificationCenter() override;
-
-    // The application's centre: state under the bundle's identifier, the bundle's display name
-    // in the question, and the question asked in a window over the key window.
-    static std::shared_ptr<DesktopNotificationCenter> makeDefault();
 
     // The options are not kept: this centre grants or refuses notifications as a whole.
     void requestAuthorizationWithOptions(UNAuthorizationOptions options, AuthorizationHandler handler) override;
@@ -38,7 +37,7 @@ private:
     void showPrompt();
     void promptAnswered(PromptAnswer answer);
 
-    const StateFile stateFile_;
+    const std::optional<StateFile> stateFile_;
     const std::string applicationName_;
     const std::unique_ptr<PermissionPrompt> prompt_;  // main thread only
 

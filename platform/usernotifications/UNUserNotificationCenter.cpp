@@ -1,6 +1,6 @@
-#include "UNUserNotificationCenter.h"
+#include "usernotifications/UNUserNotificationCenter.h"
 
-#include "DesktopNotificationCenter.h"
+#include "usernotifications/DesktopNotificationCenter.h"
 
 #include <string>
 
@@ -18,10 +18,12 @@ std::shared_ptr<UNUserNotificationCenter> installedCenter;
 std::shared_ptr<UNUserNotificationCenter> UNUserNotificationCenter::currentNotificationCenter() {
     std::lock_guard lock(currentMutex);
     if (installedCenter) return installedCenter;
-    // Never destroyed: its completion thread may still be delivering while the process exits,
-    // and its handlers may reach objects that static destruction has already taken down.
-    static auto* desktop = new std::shared_ptr<UNUserNotificationCenter>(DesktopNotificationCenter::makeDefault());
-    return *desktop;
+    // Until the launch installs the application's centre: one that remembers nothing and asks
+    // nobody. Never destroyed: its completion thread may still be delivering while the process
+    // exits, and its handlers may reach objects that static destruction has already taken down.
+    static auto* unconfigured = new std::shared_ptr<UNUserNotificationCenter>(
+        std::make_shared<DesktopNotificationCenter>(std::nullopt, std::string(), nullptr));
+    return *unconfigured;
 }
 
 void UNUserNotificationCenter::setCurrentNotificationCenter(std::shared_ptr<UNUserNotificationCenter> center) {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "NSError.h"
-#include "NSObject.h"
+#include "foundation/NSError.h"
+#include "foundation/NSObject.h"
 
 #include <functional>
 #include <memory>
@@ -42,10 +42,10 @@ public:
     using AuthorizationHandler = std::function<void(bool granted, std::shared_ptr<NSError> error)>;
     using SettingsHandler = std::function<void(std::shared_ptr<UNNotificationSettings> settings)>;
 
-    // The installed centre, or else the desktop centre (made on first use and kept for the life
-    // of the process).
+    // The installed centre: the application's, which the launch installs, or a test's. Before
+    // that, a centre that remembers nothing and asks nobody.
     static std::shared_ptr<UNUserNotificationCenter> currentNotificationCenter();
-    // Puts a centre in place of the desktop one (tests do); null goes back to the desktop centre.
+    // Puts a centre in place; null goes back to the one that asks nobody.
     static void setCurrentNotificationCenter(std::shared_ptr<UNUserNotificationCenter> center);
 
     // The delegate is held weakly: the centre never keeps it alive. Any object may be the

@@ -1,5 +1,6 @@
-#include "AppScheme.h"
+#include "webview/AppScheme.h"
 
+#include <glib.h>
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -39,10 +40,26 @@ bool isInside(const fs::path& root, const fs::path& candidate) {
 
 }  // namespace
 
+std::string encodePath(std::string_view path) {
+    char* escaped = g_uri_escape_string(std::string(path).c_str(), "/", FALSE);
+    std::string out = escaped;
+    g_free(escaped);
+    return out;
+}
+
+std::string encodeQuery(std::string_view queryOrFragment) {
+    char* escaped = g_uri_escape_string(std::string(queryOrFragment).c_str(), "!$&'()*+,;=:@/?#", FALSE);
+    std::string out = escaped;
+    g_free(escaped);
+    return out;
+}
+
 std::string urlForPage(std::string_view pagePath) {
     while (!pagePath.empty() && pagePath.front() == '/') pagePath.remove_prefix(1);
-    return std::string(kScheme) + "://" + kHost + "/" + std::string(pagePath);
+    return std::string(kScheme) + "://" + kHost + "/" + encodePath(pagePath);
 }
+
+std::string originPattern() { return std::string(kScheme) + "://" + kHost + "/*"; }
 
 bool isAppOrigin(std::string_view uri) {
     const std::string prefix = std::string(kScheme) + "://" + kHost;

@@ -10,8 +10,19 @@ namespace appscheme {
 inline constexpr const char* kScheme = "app";
 inline constexpr const char* kHost = "game";
 
-// "app://game/" followed by the page's path within www/.
+// A file's path within www/ as a URL path: every character that is not plain in a URL is
+// percent-encoded, so that any file name ("100%.html", "lvl#1.html") reaches that file.
+std::string encodePath(std::string_view path);
+
+// A query or fragment ("?level=2#top") as a URL takes it: its own delimiters kept, anything
+// else that is not plain in a URL percent-encoded.
+std::string encodeQuery(std::string_view queryOrFragment);
+
+// "app://game/" followed by the page's encoded path within www/.
 std::string urlForPage(std::string_view pagePath);
+
+// "app://game/*": what the engine matches the application's own pages with.
+std::string originPattern();
 
 // True only for app://game/... exactly: no user, no port, no look-alike host.
 bool isAppOrigin(std::string_view uri);

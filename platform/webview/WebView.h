@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIView.h"
+#include "uikit/UIView.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -32,14 +32,13 @@ public:
 
 class WebView : public UIView {
 public:
+    // Makes the web views of the application: the engine's, or a test's own.
     using Factory = std::function<std::shared_ptr<WebView>(const WebViewConfiguration&)>;
 
-    // A web view from the installed factory (the engine's, unless a test installed its own).
-    static std::shared_ptr<WebView> make(const WebViewConfiguration& configuration);
-    static Factory setFactory(Factory factory);
-
-    void setDelegate(WebViewDelegate* delegate) { delegate_ = delegate; }
-    WebViewDelegate* delegate() const { return delegate_; }
+    // Held weakly: the view can outlive its delegate inside the view hierarchy, and then tells
+    // nobody.
+    void setDelegate(const std::shared_ptr<WebViewDelegate>& delegate) { delegate_ = delegate; }
+    std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
 
     virtual void loadURL(const std::string& url) = 0;
     // Runs script in the bridge's isolated world of the top frame.
@@ -49,8 +48,5 @@ protected:
     explicit WebView(std::unique_ptr<ViewPeer> peer) : UIView(std::move(peer)) {}
 
 private:
-    WebViewDelegate* delegate_ = nullptr;
+    std::weak_ptr<WebViewDelegate> delegate_;
 };
-
-// The engine's web view; needs an initialised display.
-std::shared_ptr<WebView> makeEngineWebView(const WebViewConfiguration& configuration);

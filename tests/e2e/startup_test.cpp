@@ -74,16 +74,15 @@ TEST(Startup, CoverStaysOverTheLoadedPageWhenAutoHideIsOff) {
     EXPECT_TRUE(host.screenshot("auto-hide-off").looksLike(540, 300, 200, 200, kCover));
 }
 
-TEST(Startup, MissingStartPageLeavesTheLaunchScreenAndSaysWhy) {
+TEST(Startup, AStartPageThatIsNotThereStopsTheHostAndSaysWhich) {
     HostHarness host({.pages = "startup", .shellConfig = startupConfig("missing.html")});
     host.start();
-    std::string line = host.lineContaining("could not be loaded", 30s);
-    ASSERT_FALSE(line.empty());
-    EXPECT_NE(line.find("app://game/missing.html"), std::string::npos) << line;
-    EXPECT_TRUE(host.waitForLine("missing.html: no such file", 5s));
-    std::this_thread::sleep_for(1000ms);
-    EXPECT_TRUE(host.screenshot("missing-page").looksLike(540, 300, 200, 200, kCover));
-    EXPECT_TRUE(host.running());
+    auto status = host.waitForExit(30s);
+    ASSERT_TRUE(status.has_value()) << "the host kept running without its start page";
+    EXPECT_EQ(*status, 2);
+    std::string line = host.lineContaining("key \"startPage\"", 1s);
+    EXPECT_NE(line.find("shell.json"), std::string::npos) << line;
+    EXPECT_NE(line.find("missing.html"), std::string::npos) << line;
 }
 
 TEST(Startup, BrokenConfigurationEndsTheHostWithAMessageNamingTheKey) {

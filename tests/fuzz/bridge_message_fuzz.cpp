@@ -1,6 +1,6 @@
 // Any text the page can post must decode to a call or a refusal, and the reply encoding must
 // take whatever the call carried.
-#include "BridgeMessage.h"
+#include "shell/BridgeMessage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Whatever is in the stored consent choice or the bundle's consent.json, reading it gives a
 // choice (or a configuration) or a clean refusal, and a choice read back survives a rewrite.
-#include "ConsentChoiceStore.h"
-#include "ConsentConfig.h"
+#include "consent/ConsentChoiceStore.h"
+#include "consent/ConsentConfig.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (auto choice = ConsentChoiceStore::decode(text)) {
         if (ConsentChoiceStore::decode(ConsentChoiceStore::encode(*choice)) != choice) __builtin_trap();
     }
-    std::string error;
-    if (!ConsentConfig::parse(text, error) && error.empty()) __builtin_trap();
+    auto config = ConsentConfig::parse(text, "consent.json");
+    if (!config && config.message().rfind("consent.json: ", 0) != 0) __builtin_trap();
     return 0;
 }

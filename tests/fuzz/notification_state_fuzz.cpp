@@ -1,7 +1,7 @@
 // Whatever the stored permission file holds, the centre reports one of the platform's
 // statuses, and a damaged file counts as a question never asked.
-#include "DesktopNotificationCenter.h"
-#include "NSLog.h"
+#include "foundation/NSLog.h"
+#include "usernotifications/DesktopNotificationCenter.h"
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // Whatever path a request carries, a served file lies inside the content folder.
-#include "AppScheme.h"
+#include "webview/AppScheme.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "MainThread.h"
+#include "foundation/MainThread.h"
 
 #include <nlohmann/json.hpp>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WebView.h"
+#include "webview/WebView.h"
 
 #include <memory>
 #include <string>
@@ -17,16 +17,16 @@ public:
     void evaluateInBridgeWorld(const std::string& script) override { evaluatedScripts.push_back(script); }
 
     void commit() {
-        if (delegate()) delegate()->webViewDidCommitNavigation(*this);
+        if (auto d = delegate()) d->webViewDidCommitNavigation(*this);
     }
     void finishLoad(const std::string& uri = "app://game/index.html") {
-        if (delegate()) delegate()->webViewDidFinishLoad(*this, uri);
+        if (auto d = delegate()) d->webViewDidFinishLoad(*this, uri);
     }
     void failLoad(const std::string& uri, const std::string& reason) {
-        if (delegate()) delegate()->webViewDidFailLoad(*this, uri, reason);
+        if (auto d = delegate()) d->webViewDidFailLoad(*this, uri, reason);
     }
     void post(const std::string& message) {
-        if (delegate()) delegate()->webViewDidReceiveBridgeMessage(*this, message);
+        if (auto d = delegate()) d->webViewDidReceiveBridgeMessage(*this, message);
     }
 
     const WebViewConfiguration& configuration() const { return configuration_; }
@@ -38,16 +38,15 @@ private:
     WebViewConfiguration configuration_;
 };
 
-// Installs a factory that makes FakeWebViews while it lives; `last` is the most recent one.
-class FakeWebViewFactory {
+// Makes FakeWebViews for a shell context; `last` is the most recent one.
+class FakeWebViews {
 public:
-    FakeWebViewFactory();
-    ~FakeWebViewFactory();
-    FakeWebViewFactory(const FakeWebViewFactory&) = delete;
-    FakeWebViewFactory& operator=(const FakeWebViewFactory&) = delete;
+    WebView::Factory factory() {
+        return [this](const WebViewConfiguration& configuration) {
+            last = std::make_shared<FakeWebView>(configuration);
+            return std::static_pointer_cast<WebView>(last);
+        };
+    }
 
     std::shared_ptr<FakeWebView> last;
-
-private:
-    WebView::Factory previous_;
 };

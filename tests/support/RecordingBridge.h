@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ScriptBridge.h"
+#include "shell/ScriptBridge.h"
 
 #include <mutex>
 #include <string>

@@ -1,8 +1,8 @@
-#include "GtkConsentUi.h"
+#include "consent/gtk/GtkConsentUi.h"
 
-#include "GtkWidgetPeer.h"
-#include "NSLog.h"
-#include "UIView.h"
+#include "foundation/NSLog.h"
+#include "uikit/UIView.h"
+#include "uikit/gtk/GtkWidgetPeer.h"
 
 #include <gtk/gtk.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ConsentUi.h"
+#include "consent/ConsentUi.h"
 
 #include <memory>
 

@@ -1,7 +1,8 @@
-#include "GtkWidgetPeer.h"
+#include "uikit/gtk/GtkWidgetPeer.h"
 
-#include "UIApplication.h"
-#include "UIWindow.h"
+#include "foundation/NSLog.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIWindow.h"
 
 GtkWidgetPeer::GtkWidgetPeer(GtkWidget* widget) : widget_(GTK_WIDGET(g_object_ref_sink(widget))) {
     gtk_widget_set_hexpand(widget_, TRUE);
@@ -43,9 +44,12 @@ namespace {
 
 class GtkWindowPeer : public WindowPeer {
 public:
-    GtkWindowPeer(const CGRect& frame, const std::string& title, std::function<void()> onClose)
+    GtkWindowPeer(GtkApplication* application, const CGRect& frame, const std::string& title,
+                  std::function<void()> onClose)
         : window_(GTK_WINDOW(gtk_window_new())), onClose_(std::move(onClose)) {
         g_object_ref(window_);
+        // The application gives the window its identity on the desktop (its class, its app id).
+        if (application) gtk_window_set_application(window_, application);
         gtk_window_set_title(window_, title.c_str());
         gtk_window_set_default_size(window_, static_cast<int>(frame.width), static_cast<int>(frame.height));
         g_signal_connect(window_, "close-request", G_CALLBACK(+[](GtkWindow*, gpointer self) -> gboolean {
@@ -76,39 +80,60 @@ private:
 
 class GtkUIKitBackend : public UIKitBackend {
 public:
+    GtkUIKitBackend(GtkApplication* application, std::string applicationName)
+        : application_(application ? GTK_APPLICATION(g_object_ref(application)) : nullptr),
+          applicationName_(std::move(applicationName)) {}
+    ~GtkUIKitBackend() override { g_clear_object(&application_); }
+    GtkUIKitBackend(const GtkUIKitBackend&) = delete;
+    GtkUIKitBackend& operator=(const GtkUIKitBackend&) = delete;
+
     std::unique_ptr<ViewPeer> makeContainerPeer() override {
         return std::make_unique<GtkWidgetPeer>(gtk_overlay_new());
     }
 
     std::unique_ptr<ViewPeer> makeImagePeer(const std::filesystem::path& image) override {
-        GtkWidget* picture = gtk_picture_new_for_filename(image.c_str());
+        GError* error = nullptr;
+        GdkTexture* texture = gdk_texture_new_from_filename(image.c_str(), &error);
+        if (!texture) {
+            // Cosmetic: a plain view in the image's place, and one line saying why.
+            NSLog("Image %@ cannot be shown (%@); a plain view stands in its place", image.string(),
+                  error ? error->message : "unknown error");
+            g_clear_error(&error);
+            return std::make_unique<GtkWidgetPeer>(gtk_overlay_new());
+        }
+        GtkWidget* picture = gtk_picture_new_for_paintable(GDK_PAINTABLE(texture));
+        g_object_unref(texture);
         gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_COVER);
         gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
         return std::make_unique<GtkWidgetPeer>(picture);
     }
 
-    std::unique_ptr<WindowPeer> makeWindowPeer(const CGRect& frame, const std::string& title,
-                                               std::function<void()> onClose) override {
-        return std::make_unique<GtkWindowPeer>(frame, title, std::move(onClose));
+    std::unique_ptr<WindowPeer> makeWindowPeer(const CGRect& frame, std::function<void()> onClose) override {
+        return std::make_unique<GtkWindowPeer>(application_, frame, applicationName_, std::move(onClose));
     }
 
-    CGRect mainScreenBounds() override {
+    std::optional<CGRect> mainScreenBounds() override {
         GdkDisplay* display = gdk_display_get_default();
         GListModel* monitors = display ? gdk_display_get_monitors(display) : nullptr;
-        if (monitors && g_list_model_get_n_items(monitors) > 0) {
-            auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
-            GdkRectangle r;
-            gdk_monitor_get_geometry(monitor, &r);
-            g_object_unref(monitor);
-            if (r.width > 0 && r.height > 0) return CGRect{0, 0, double(r.width), double(r.height)};
-        }
-        return CGRect{0, 0, 1280, 800};
+        if (!monitors || g_list_model_get_n_items(monitors) == 0) return std::nullopt;
+        auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+        GdkRectangle r;
+        gdk_monitor_get_geometry(monitor, &r);
+        g_object_unref(monitor);
+        if (r.width <= 0 || r.height <= 0) return std::nullopt;
+        return CGRect{0, 0, double(r.width), double(r.height)};
     }
+
+private:
+    GtkApplication* application_;
+    std::string applicationName_;
 };
 
 }  // namespace
 
-std::unique_ptr<UIKitBackend> makeGtkUIKitBackend() { return std::make_unique<GtkUIKitBackend>(); }
+std::unique_ptr<UIKitBackend> makeGtkUIKitBackend(GtkApplication* application, std::string applicationName) {
+    return std::make_unique<GtkUIKitBackend>(application, std::move(applicationName));
+}
 
 GtkWindow* makeModalWindowOverKeyWindow(const std::string& title) {
     GtkWindow* window = GTK_WINDOW(gtk_window_new());
@@ -116,6 +141,11 @@ GtkWindow* makeModalWindowOverKeyWindow(const std::string& title) {
     gtk_window_set_modal(window, TRUE);
     gtk_window_set_resizable(window, FALSE);
     auto key = UIApplication::sharedApplication()->keyWindow();
-    if (key && key->peer()) gtk_window_set_transient_for(window, static_cast<GtkWindow*>(key->peer()->nativeWindow()));
+    if (key && key->peer()) {
+        auto* parent = static_cast<GtkWindow*>(key->peer()->nativeWindow());
+        gtk_window_set_transient_for(window, parent);
+        if (GtkApplication* application = gtk_window_get_application(parent))
+            gtk_window_set_application(window, application);
+    }
     return window;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UIKitBackend.h"
+#include "uikit/UIKitBackend.h"
 
 #include <gtk/gtk.h>
 #include <string>
@@ -24,7 +24,8 @@ private:
     GtkWidget* widget_;
 };
 
-std::unique_ptr<UIKitBackend> makeGtkUIKitBackend();
+// The UIKit classes over GTK: windows belong to the application and carry its name.
+std::unique_ptr<UIKitBackend> makeGtkUIKitBackend(GtkApplication* application, std::string applicationName);
 
 // A new modal, fixed-size window over the application's key window (on its own when no window
 // is key), for screens that must be answered before the game goes on.

@@ -1,88 +1,31 @@
-#include "AppScheme.h"
-#include "GtkWidgetPeer.h"
-#include "NSLog.h"
-#include "WebView.h"
+#include "webview/webkit/EngineWebView.h"
+
+#include "foundation/NSLog.h"
+#include "uikit/gtk/GtkWidgetPeer.h"
+#include "webview/AppScheme.h"
+#include "webview/webkit/SchemeHandler.h"
 
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
-#include <system_error>
 
 namespace {
 
 constexpr const char* kBridgeWorld = "shell-bridge";
 constexpr const char* kBridgeHandler = "shell";
 
-// One content folder per process: the scheme is registered once on the engine's context.
-std::filesystem::path& contentRoot() {
-    static std::filesystem::path root;
-    return root;
-}
-
-void finishWithStatus(WebKitURISchemeRequest* request, int status, const char* reason) {
-    std::string body = "<!doctype html><title>" + std::to_string(status) + "</title><p>" + std::to_string(status) +
-                       " " + reason + "</p>";
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-    webkit_uri_scheme_response_set_content_type(response, "text/html");
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-}
-
-void serveAppScheme(WebKitURISchemeRequest* request, gpointer) {
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    // The path does not carry the host; a page of another host is another origin, not ours.
-    if (!appscheme::isAppOrigin(uri)) {
-        NSLog("Refused to serve %@: not the application's origin", uri);
-        finishWithStatus(request, 403, "Forbidden");
-        return;
-    }
-    auto found = appscheme::resolve(contentRoot(), webkit_uri_scheme_request_get_path(request));
-    if (found.status != 200) {
-        NSLog("Refused to serve %@: %@ (%d)", uri, found.reason, found.status);
-        finishWithStatus(request, found.status,
-                         found.status == 404   ? "Not Found"
-                         : found.status == 403 ? "Forbidden"
-                                               : "Bad Request");
-        return;
-    }
-    std::error_code ec;
-    auto size = std::filesystem::file_size(found.file, ec);
-    GFile* file = g_file_new_for_path(found.file.c_str());
-    GError* error = nullptr;
-    GFileInputStream* stream = ec ? nullptr : g_file_read(file, nullptr, &error);
-    g_object_unref(file);
-    if (!stream) {
-        NSLog("Cannot read %@: %@", found.file.string(), error ? error->message : ec.message().c_str());
-        if (error) g_error_free(error);
-        finishWithStatus(request, 404, "Not Found");
-        return;
-    }
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, found.mimeType.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-}
-
-void registerSchemeOnce(WebKitWebContext* context) {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    webkit_web_context_register_uri_scheme(context, appscheme::kScheme, serveAppScheme, nullptr, nullptr);
-    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-    webkit_security_manager_register_uri_scheme_as_secure(security, appscheme::kScheme);
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, appscheme::kScheme);
+// The engine takes one handler a scheme on each context; every view of the application shares
+// the default context, so the first view registers it.
+void registerAppSchemeOnce(WebKitWebContext* context, const std::filesystem::path& contentRoot) {
+    static const char* const kRegistered = "app-scheme-registered";
+    if (g_object_get_data(G_OBJECT(context), kRegistered)) return;
+    g_object_set_data(G_OBJECT(context), kRegistered, GINT_TO_POINTER(1));
+    registerAppScheme(context, contentRoot);
 }
 
 class EngineWebView : public WebView {
 public:
-    explicit EngineWebView(const WebViewConfiguration& configuration) : WebView(makePeer(configuration)) {
+    EngineWebView(const WebViewConfiguration& configuration, WebKitNetworkSession* session)
+        : WebView(makePeer(configuration, session)) {
         view_ = WEBKIT_WEB_VIEW(static_cast<GtkWidget*>(peer()->nativeWidget()));
         g_signal_connect(view_, "load-changed", G_CALLBACK(onLoadChanged), this);
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
@@ -106,10 +49,11 @@ public:
     }
 
 private:
-    static std::unique_ptr<ViewPeer> makePeer(const WebViewConfiguration& configuration) {
-        contentRoot() = configuration.contentRoot;
+    static std::unique_ptr<ViewPeer> makePeer(const WebViewConfiguration& configuration,
+                                              WebKitNetworkSession* session) {
         WebKitUserContentManager* content = webkit_user_content_manager_new();
-        const char* allow[] = {"app://game/*", nullptr};
+        const std::string pattern = appscheme::originPattern();
+        const char* allow[] = {pattern.c_str(), nullptr};
         auto addScript = [&](const std::string& source, const char* world) {
             if (source.empty()) return;
             WebKitUserScript* script =
@@ -128,35 +72,36 @@ private:
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, configuration.logConsoleMessages);
         // Lets window.open reach the navigation policy, which refuses it and says so.
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-        GtkWidget* widget = GTK_WIDGET(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
+        GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings",
+                                                    settings, "network-session", session, nullptr));
         g_object_unref(settings);
         g_object_unref(content);
-        registerSchemeOnce(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)));
+        registerAppSchemeOnce(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)), configuration.contentRoot);
         return std::make_unique<GtkWidgetPeer>(widget);
     }
 
     static void onLoadChanged(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
         auto* self = static_cast<EngineWebView*>(data);
         if (event == WEBKIT_LOAD_STARTED) self->failed_ = false;
-        if (event == WEBKIT_LOAD_COMMITTED && self->delegate()) self->delegate()->webViewDidCommitNavigation(*self);
-        if (event != WEBKIT_LOAD_FINISHED || self->failed_) return;  // FINISHED follows a failure too
+        auto delegate = self->delegate();
+        if (event == WEBKIT_LOAD_COMMITTED && delegate) delegate->webViewDidCommitNavigation(*self);
+        if (event != WEBKIT_LOAD_FINISHED || self->failed_ || !delegate) return;  // FINISHED follows a failure too
         WebKitWebResource* main = webkit_web_view_get_main_resource(view);
         WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
         guint status = response ? webkit_uri_response_get_status_code(response) : 0;
-        if (!self->delegate()) return;
         const char* uri = webkit_web_view_get_uri(view);
         if (status >= 400) {
-            self->delegate()->webViewDidFailLoad(*self, uri ? uri : "", "status " + std::to_string(status));
+            delegate->webViewDidFailLoad(*self, uri ? uri : "", "status " + std::to_string(status));
         } else {
-            self->delegate()->webViewDidFinishLoad(*self, uri ? uri : "");
+            delegate->webViewDidFinishLoad(*self, uri ? uri : "");
         }
     }
 
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, char* uri, GError* error, gpointer data) {
         auto* self = static_cast<EngineWebView*>(data);
         self->failed_ = true;
-        if (self->delegate()) self->delegate()->webViewDidFailLoad(*self, uri ? uri : "", error ? error->message : "");
+        if (auto delegate = self->delegate())
+            delegate->webViewDidFailLoad(*self, uri ? uri : "", error ? error->message : "");
         return FALSE;
     }
 
@@ -185,13 +130,14 @@ private:
 
     static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
         auto* self = static_cast<EngineWebView*>(data);
-        if (!self->delegate()) return;
+        auto delegate = self->delegate();
+        if (!delegate) return;
         if (!jsc_value_is_string(value)) {
             NSLog("Dropped a bridge message that is not text");
             return;
         }
         char* text = jsc_value_to_string(value);
-        self->delegate()->webViewDidReceiveBridgeMessage(*self, text ? std::string(text) : std::string());
+        delegate->webViewDidReceiveBridgeMessage(*self, text ? std::string(text) : std::string());
         g_free(text);
     }
 
@@ -201,6 +147,10 @@ private:
 
 }  // namespace
 
-std::shared_ptr<WebView> makeEngineWebView(const WebViewConfiguration& configuration) {
-    return std::make_shared<EngineWebView>(configuration);
+WebView::Factory makeEngineWebViewFactory(EngineStorage storage) {
+    std::shared_ptr<WebKitNetworkSession> session(
+        webkit_network_session_new(storage.dataDirectory.c_str(), storage.cacheDirectory.c_str()), g_object_unref);
+    return [session](const WebViewConfiguration& configuration) -> std::shared_ptr<WebView> {
+        return std::make_shared<EngineWebView>(configuration, session.get());
+    };
 }

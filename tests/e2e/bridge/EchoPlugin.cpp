@@ -1,6 +1,6 @@
 // A plugin that exists only in the tests: it answers the page in every way a plugin can.
-#include "NSLog.h"
-#include "NativePlugin.h"
+#include "foundation/NSLog.h"
+#include "shell/NativePlugin.h"
 
 #include <chrono>
 #include <thread>

@@ -2,9 +2,8 @@
 #include "FakeWebView.h"
 #include "LogCapture.h"
 #include "MainViewController.h"
-#include "NSBundle.h"
-#include "TempDir.h"
-#include "UIApplication.h"
+#include "ShellTestContext.h"
+#include "uikit/UIApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -14,15 +13,14 @@ class Launch : public ::testing::Test {
 protected:
     void SetUp() override {
         UIApplication::resetForTesting();
-        bundle.write("shell.json", R"({"name": "Game", "id": "org.example.game"})");
-        NSBundle::mainBundle().setResourcePath(bundle.path());
+        useConfig(R"({"name": "Game", "id": "org.example.game"})");
     }
+    void useConfig(const std::string& shellJson) { delegate->setShellContext(shellTestContext(shellJson, views)); }
     bool launch(const LaunchOptions& options = nullptr) {
         return delegate->didFinishLaunchingWithOptions(UIApplication::sharedApplication(), options);
     }
 
-    TempDir bundle;
-    FakeWebViewFactory views;
+    FakeWebViews views;
     LogCapture log;
     std::shared_ptr<AppDelegate> delegate = std::make_shared<AppDelegate>();
 };
@@ -69,6 +67,7 @@ TEST_F(Launch, TheCoverIsOpaqueAboveTheHiddenWebViewOnceTheViewHasLoaded) {
 
 TEST_F(Launch, APlainShellControllerLeavesItsCoverTransparent) {
     auto plain = std::make_shared<ShellViewController>();
+    plain->setShellContext(delegate->shellContext());
     plain->view();
     ASSERT_NE(plain->launchCover(), nullptr);
     EXPECT_EQ(plain->launchCover()->alpha(), 0.0);
@@ -83,7 +82,7 @@ TEST_F(Launch, ThePageLoadShowsTheWebViewAndOnlyTheShellFadesTheCover) {
 }
 
 TEST_F(Launch, WithAutoHideOffTheCoverStaysOpaqueOverTheLoadedPage) {
-    bundle.write("shell.json", R"({"name": "Game", "id": "g", "preferences": {"AutoHideLaunchCover": false}})");
+    useConfig(R"({"name": "Game", "id": "org.example.game", "preferences": {"AutoHideLaunchCover": false}})");
     ASSERT_TRUE(launch());
     auto root = delegate->rootController();
     views.last->finishLoad();
@@ -102,13 +101,13 @@ TEST_F(Launch, AFailedLoadKeepsTheLaunchScreenAndSaysWhy) {
 }
 
 TEST_F(Launch, WithoutACoverTheControllerDoesNothingMore) {
-    bundle.write("shell.json", "{ broken");
+    delegate->setShellContext(nullptr);
     ASSERT_TRUE(launch());
     auto root = delegate->rootController();
     EXPECT_EQ(root->launchCover(), nullptr);
     EXPECT_TRUE(UIApplication::sharedApplication()->isTerminating());
     EXPECT_EQ(UIApplication::sharedApplication()->exitStatus(), std::optional<int>(2));
-    EXPECT_TRUE(log.containsText("shell.json: not valid JSON"));
+    EXPECT_TRUE(log.containsText("the root controller was given no bundle"));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Stands in for the UIKit main loop: prints what the entry point handed it and returns the
 // status the test asked for.
-#include "UIApplication.h"
+#include "uikit/UIApplication.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,12 +1,13 @@
-#include "ConsentChoiceStore.h"
-#include "ConsentClient.h"
 #include "LogCapture.h"
 #include "MainLoop.h"
-#include "NSException.h"
 #include "TempDir.h"
+#include "consent/ConsentChoiceStore.h"
+#include "consent/ConsentClient.h"
+#include "foundation/NSException.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <condition_variable>
@@ -14,6 +15,7 @@
 #include <future>
 #include <map>
 #include <thread>
+#include <tuple>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -99,7 +101,9 @@ ConsentInitParams params(std::optional<json> apiKey, std::optional<json> noticeI
 class ConsentClientTest : public ::testing::Test {
 protected:
     std::shared_ptr<ConsentClient> makeClient() {
-        return std::make_shared<ConsentClient>(ConsentClient::Options{configPath, choicePath, ui});
+        auto config = ConsentConfig::parse(configText, "consent.json");
+        EXPECT_TRUE(config) << config.message();
+        return std::make_shared<ConsentClient>(ConsentClient::Options{*config, choicePath, ui});
     }
 
     // Starts the client and waits for its ready callback; false when it never came.
@@ -118,7 +122,7 @@ protected:
     }
 
     TempDir dir;
-    fs::path configPath = dir.write("bundle/consent.json", kConfig);
+    std::string configText = kConfig;
     fs::path choicePath = dir.path() / "state" / "consent-choice.json";
     std::shared_ptr<FakeConsentUi> ui = std::make_shared<FakeConsentUi>();
 };
@@ -176,50 +180,101 @@ TEST_F(ConsentReadinessTest, RefusesToStartWithoutAKeyAndANoticeThatAreNonEmptyT
     EXPECT_TRUE(startAndWait(*client));
 }
 
-TEST_F(ConsentReadinessTest, UnusableConfigurationKeepsTheClientWaitingUntilAStartSucceeds) {
+TEST_F(ConsentReadinessTest, WithoutAConfigurationTheClientNeverBecomesReadyAndRecordsNothing) {
     LogCapture log;
-    fs::remove(configPath);
     CallbackProbe probe;
-    auto client = makeClient();
+    auto client = std::make_shared<ConsentClient>(ConsentClient::Options{std::nullopt, choicePath, ui});
     client->onReady(probe.callback("ready"));
     client->initializeSdk(params("service-key", "notice-id"));
-    ASSERT_TRUE(pumpMainLoopUntil([&] { return log.containsText("is unusable"); }));
+    EXPECT_TRUE(log.containsText("the bundle has no consent configuration"));
+    client->agreeToAll();
+    // Work on the client's thread would have run by now; nothing was posted.
+    std::this_thread::sleep_for(100ms);
     EXPECT_TRUE(probe.runs("ready").empty());
     EXPECT_TRUE(client->shouldCollectUserStatus());
-
-    dir.write("bundle/consent.json", kConfig);
-    client->initializeSdk(params("service-key", "notice-id"));
-    ASSERT_TRUE(probe.waitFor("ready"));
-    EXPECT_EQ(probe.runs("ready").size(), 1u);
+    EXPECT_TRUE(client->enabledPurposeIds().empty());
+    EXPECT_FALSE(fs::exists(choicePath));
 }
 
 TEST(ConsentConfigTest, AcceptsOnlyANoticeItCanShowAndPurposesItCanName) {
-    std::string error;
-    auto config = ConsentConfig::parse(kConfig, error);
-    ASSERT_TRUE(config.has_value()) << error;
+    auto config = ConsentConfig::parse(kConfig, "consent.json");
+    ASSERT_TRUE(config) << config.message();
     EXPECT_EQ(config->noticeTitle, "Your privacy");
     ASSERT_EQ(config->purposes.size(), 3u);
     EXPECT_EQ(config->purposes[1].id, "measure_ad_performance");
     EXPECT_EQ(config->purposes[1].description, "") << "a description may be left out";
 
-    const std::vector<std::pair<const char*, std::string>> refused = {
-        {"not JSON", "{notice"},
-        {"no notice", R"({"purposes": []})"},
-        {"a notice without text", R"({"notice": {"title": "T"}, "purposes": []})"},
-        {"an empty title", R"({"notice": {"title": "", "text": "x"}, "purposes": []})"},
-        {"no purposes", R"({"notice": {"title": "T", "text": "x"}})"},
-        {"a purpose without a name", R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a"}]})"},
-        {"an empty identifier", R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "", "name": "A"}]})"},
-        {"an identifier twice",
-         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})"},
-        {"a description that is not a text",
-         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A", "description": 3}]})"},
+    auto purposes = [](size_t count) {
+        json list = json::array();
+        for (size_t i = 0; i < count; ++i) list.push_back({{"id", "p" + std::to_string(i)}, {"name", "P"}});
+        return json{{"notice", {{"title", "T"}, {"text", "x"}}}, {"purposes", list}}.dump();
     };
-    for (const auto& [name, text] : refused) {
+    auto withText = [](size_t length) {
+        return json{{"notice", {{"title", "T"}, {"text", std::string(length, 'x')}}}, {"purposes", json::array()}}
+            .dump();
+    };
+    EXPECT_TRUE(ConsentConfig::parse(purposes(ConsentConfig::kMaxPurposes), "consent.json"));
+    EXPECT_TRUE(ConsentConfig::parse(withText(ConsentConfig::kMaxTextLength), "consent.json"));
+    // Characters count, not bytes: a notice of accented letters as long as the bound passes.
+    std::string accented;
+    for (size_t i = 0; i < ConsentConfig::kMaxTextLength; ++i) accented += "\u00e9";
+    EXPECT_TRUE(ConsentConfig::parse(
+        json{{"notice", {{"title", "T"}, {"text", accented}}}, {"purposes", json::array()}}.dump(), "consent.json"));
+
+    const std::vector<std::tuple<const char*, std::string, const char*>> refused = {
+        {"not JSON", "{notice", "not valid JSON at line 1, column"},
+        {"not UTF-8", "{\"notice\": {\"title\": \"\xff\", \"text\": \"x\"}, \"purposes\": []}", "not valid JSON"},
+        {"not an object", "[]", "top level"},
+        {"no notice", R"({"purposes": []})", "key \"notice\""},
+        {"a notice that is not an object", R"({"notice": "hi", "purposes": []})", "key \"notice\""},
+        {"a notice without text", R"({"notice": {"title": "T"}, "purposes": []})", "key \"notice.text\""},
+        {"an empty title", R"({"notice": {"title": "", "text": "x"}, "purposes": []})", "key \"notice.title\""},
+        {"an unknown key", R"({"notice": {"title": "T", "text": "x"}, "purposes": [], "colour": 1})",
+         "key \"colour\": unknown key"},
+        {"an unknown notice key", R"({"notice": {"title": "T", "text": "x", "body": "y"}, "purposes": []})",
+         "key \"notice.body\": unknown key"},
+        {"no purposes", R"({"notice": {"title": "T", "text": "x"}})", "key \"purposes\""},
+        {"purposes that are not a list", R"({"notice": {"title": "T", "text": "x"}, "purposes": {}})",
+         "key \"purposes\""},
+        {"a purpose that is not an object", R"({"notice": {"title": "T", "text": "x"}, "purposes": ["a"]})",
+         "key \"purposes[0]\""},
+        {"a purpose without a name", R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a"}]})",
+         "key \"purposes[0].name\""},
+        {"an empty identifier", R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "", "name": "A"}]})",
+         "key \"purposes[0].id\""},
+        {"an identifier twice",
+         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A"}, {"id": "a", "name": "B"}]})",
+         "key \"purposes[1].id\": \"a\" is listed twice"},
+        {"a description that is not a text",
+         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A", "description": 3}]})",
+         "key \"purposes[0].description\""},
+        {"an unknown purpose key",
+         R"({"notice": {"title": "T", "text": "x"}, "purposes": [{"id": "a", "name": "A", "enabled": true}]})",
+         "key \"purposes[0].enabled\": unknown key"},
+        {"too many purposes", purposes(ConsentConfig::kMaxPurposes + 1), "key \"purposes\": more than"},
+        {"a notice text over the bound", withText(ConsentConfig::kMaxTextLength + 1),
+         "key \"notice.text\": longer than"},
+    };
+    for (const auto& [name, text, mustSay] : refused) {
         SCOPED_TRACE(name);
-        error.clear();
-        EXPECT_FALSE(ConsentConfig::parse(text, error).has_value());
-        EXPECT_FALSE(error.empty()) << "the reason goes into the log";
+        auto parsed = ConsentConfig::parse(text, "/bundle/consent.json");
+        ASSERT_FALSE(parsed);
+        EXPECT_EQ(parsed.message().rfind("/bundle/consent.json: ", 0), 0u) << parsed.message();
+        EXPECT_NE(parsed.message().find(mustSay), std::string::npos) << parsed.message();
+    }
+}
+
+TEST(ConsentConfigTest, AFileThatIsNotThereOrNotAFileIsNamedAtOnce) {
+    TempDir dir;
+    fs::create_directories(dir.path() / "folder");
+    ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+    for (const char* name : {"missing", "folder", "fifo"}) {
+        SCOPED_TRACE(name);
+        const auto started = std::chrono::steady_clock::now();
+        auto loaded = ConsentConfig::load(dir.path() / name);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 1s);
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.message().rfind((dir.path() / name).string() + ": cannot be read", 0), 0u) << loaded.message();
     }
 }
 
@@ -258,7 +313,7 @@ TEST_F(ConsentChoiceTest, APurposeAddedToTheConfigurationAsksAgain) {
 
     auto config = json::parse(kConfig);
     config["purposes"].push_back({{"id", "share_location"}, {"name", "Location"}});
-    dir.write("bundle/consent.json", config.dump());
+    configText = config.dump();
 
     auto client = readyClient();
     EXPECT_TRUE(client->shouldCollectUserStatus());
@@ -268,15 +323,34 @@ TEST_F(ConsentChoiceTest, APurposeAddedToTheConfigurationAsksAgain) {
     EXPECT_FALSE(client->shouldCollectUserStatus());
 }
 
-TEST_F(ConsentChoiceTest, NoChoiceIsRecordedBeforeTheClientIsReady) {
-    LogCapture log;
-    auto client = makeClient();
-    client->agreeToAll();
-    EXPECT_FALSE(fs::exists(choicePath));
-    EXPECT_TRUE(log.containsText("not recorded"));
-    ASSERT_TRUE(startAndWait(*client));
-    EXPECT_TRUE(client->shouldCollectUserStatus());
-    EXPECT_TRUE(client->enabledPurposeIds().empty());
+TEST_F(ConsentChoiceTest, AChoiceMadeBeforeTheClientIsReadyIsKeptAndOutlivesTheOlderStoredOne) {
+    readyClient()->disagreeToAll();
+
+    struct Case {
+        const char* name;
+        bool startFirst;  // the choice follows the start at once, while the stored one may be read
+    };
+    for (const Case c : {Case{"before the start", false}, Case{"right after the start", true}}) {
+        SCOPED_TRACE(c.name);
+        auto client = makeClient();
+        if (c.startFirst) client->initializeSdk(params("service-key", "notice-id"));
+        client->agreeToAll();
+        EXPECT_EQ(client->enabledPurposeIds(), kAllPurposes) << "the answers reflect the choice at once";
+        EXPECT_FALSE(client->shouldCollectUserStatus());
+        EXPECT_EQ(ConsentChoiceStore(choicePath).load()->size(), kAllPurposes.size());
+        EXPECT_TRUE(ConsentChoiceStore(choicePath).load()->at("select_personalized_ads"));
+
+        if (!c.startFirst) client->initializeSdk(params("service-key", "notice-id"));
+        auto ready = std::make_shared<std::promise<void>>();
+        auto future = ready->get_future();
+        client->onReady([ready] { ready->set_value(); });
+        ASSERT_EQ(future.wait_for(10s), std::future_status::ready);
+        EXPECT_EQ(client->enabledPurposeIds(), kAllPurposes) << "the older stored choice did not replace it";
+
+        auto restarted = readyClient();
+        EXPECT_EQ(restarted->enabledPurposeIds(), kAllPurposes);
+        restarted->disagreeToAll();
+    }
 }
 
 TEST_F(ConsentChoiceTest, DamagedStateFileCountsAsNoChoiceAndIsReplacedByTheNextOne) {

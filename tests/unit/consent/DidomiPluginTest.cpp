@@ -1,12 +1,12 @@
-#include "ConsentSdk.h"
 #include "LogCapture.h"
 #include "MainLoop.h"
 #include "MainViewController.h"
-#include "NSClassRegistry.h"
-#include "NativePlugin.h"
 #include "RecordingBridge.h"
-#include "UIApplication.h"
-#include "UIWindow.h"
+#include "consent/ConsentSdk.h"
+#include "foundation/NSClassRegistry.h"
+#include "shell/NativePlugin.h"
+#include "uikit/UIApplication.h"
+#include "uikit/UIWindow.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "AppDelegate.h"
-#include "NSClassRegistry.h"
+#include "foundation/NSClassRegistry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "NSLog.h"
+#include "foundation/NSLog.h"
 #include "LogCapture.h"
-#include "NSException.h"
+#include "foundation/NSException.h"
 
 #include <gtest/gtest.h>
 #include <memory>

@@ -1,10 +1,12 @@
-#include "DesktopNotificationCenter.h"
 #include "LogCapture.h"
 #include "MainLoop.h"
-#include "MainThread.h"
 #include "TempDir.h"
+#include "foundation/MainThread.h"
+#include "usernotifications/DesktopNotificationCenter.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
@@ -84,7 +86,10 @@ protected:
                                                            std::make_unique<FakePrompt>(prompt));
     }
     std::filesystem::path statePath() const { return dir.path() / "org.example.game" / "notification-authorization"; }
-    std::optional<std::string> recorded() const { return StateFile(statePath()).read(); }
+    std::optional<std::string> recorded() const {
+        auto text = StateFile(statePath()).read();
+        return text ? *text : std::nullopt;
+    }
 
     // Runs the main loop until the prompt is up.
     void waitForPrompt(size_t count = 1) {
@@ -205,7 +210,7 @@ TEST_F(NotificationCenterTest, ConcurrentRequestsShareOnePromptAndEachIsAnswered
 // ---- Handlers run off the main thread ----
 
 TEST_F(NotificationCenterTest, HandlersRunOffTheMainThread) {
-    StateFile(statePath()).write("1\n");
+    ASSERT_TRUE(StateFile(statePath()).write("1\n"));
     auto center = makeCenter();
     center->getNotificationSettingsWithCompletionHandler(outcomes.settings());
     center->requestAuthorizationWithOptions(7, outcomes.request());
@@ -257,7 +262,18 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"OutOfRange", [](const auto& p) { writeText(p, "7\n"); }},
                       DamageCase{"Negative", [](const auto& p) { writeText(p, "-1\n"); }},
                       DamageCase{"TrailingText", [](const auto& p) { writeText(p, "2 please\n"); }},
-                      DamageCase{"Folder", [](const auto& p) { std::filesystem::create_directory(p); }}),
+                      DamageCase{"Folder", [](const auto& p) { std::filesystem::create_directory(p); }},
+                      DamageCase{"Fifo", [](const auto& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+                      DamageCase{"HugeSparseFile",
+                                 [](const auto& p) {
+                                     writeText(p, "2");
+                                     std::filesystem::resize_file(p, 1ull << 30);
+                                 }},
+                      DamageCase{"LinkToElsewhere",
+                                 [](const auto& p) {
+                                     writeText(p.parent_path() / "elsewhere", "2\n");
+                                     std::filesystem::create_symlink(p.parent_path() / "elsewhere", p);
+                                 }}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(NotificationCenterTest, AnswerAfterADamagedFileReplacesIt) {
@@ -283,6 +299,14 @@ TEST_F(NotificationCenterTest, DelegateIsNotKeptAlive) {
     EXPECT_EQ(center->delegate(), delegate);
     delegate.reset();
     EXPECT_EQ(center->delegate(), nullptr);
+}
+
+TEST_F(NotificationCenterTest, WithoutAPromptOrAStateFileNothingIsAskedOrRemembered) {
+    auto center = std::make_shared<DesktopNotificationCenter>(std::nullopt, "Star Hopper", nullptr);
+    center->requestAuthorizationWithOptions(7, outcomes.request());
+    auto got = outcomes.waitFor(1);
+    EXPECT_FALSE(got.at(0).granted);
+    EXPECT_EQ(statusOf(*center), UNAuthorizationStatusNotDetermined);
 }
 
 TEST_F(NotificationCenterTest, InstalledCentreTakesThePlaceOfTheDesktopOne) {

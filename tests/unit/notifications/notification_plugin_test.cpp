@@ -1,10 +1,10 @@
 #include "MainLoop.h"
-#include "NSClassRegistry.h"
-#include "PluginHost.h"
 #include "RecordingBridge.h"
-#include "ShellViewController.h"
-#include "UNUserNotificationCenter.h"
+#include "foundation/NSClassRegistry.h"
 #include "notificationAuthorization.h"
+#include "shell/PluginHost.h"
+#include "shell/ShellViewController.h"
+#include "usernotifications/UNUserNotificationCenter.h"
 
 #include <gtest/gtest.h>
 #include <thread>

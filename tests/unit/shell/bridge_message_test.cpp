@@ -1,4 +1,5 @@
-#include "BridgeMessage.h"
+#include "foundation/NSLog.h"
+#include "shell/BridgeMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -80,9 +81,9 @@ TEST(BridgeMessageDecode, RefusesArgumentsNestedTooDeepButNotBracketsInsideTexts
 }
 
 TEST(BridgeLogText, PageTextCannotPassForALineOfItsOwn) {
-    EXPECT_EQ(printableForLog("Echo"), "Echo");
-    EXPECT_EQ(printableForLog("x\nDidomi Initialized Successfully"), "x\\x0aDidomi Initialized Successfully");
-    EXPECT_EQ(printableForLog(std::string(500, 'a'), 10), "aaaaaaaaaa...");
+    EXPECT_EQ(nslog::printable("Echo"), "Echo");
+    EXPECT_EQ(nslog::printable("x\nDidomi Initialized Successfully"), "x\\x0aDidomi Initialized Successfully");
+    EXPECT_EQ(nslog::printable(std::string(500, 'a'), 10), "aaaaaaaaaa...");
 }
 
 TEST(BridgeReplyEncoding, SurvivesTextThatIsNotUtf8) {

@@ -1,4 +1,4 @@
-#include "ShellConfig.h"
+#include "shell/ShellConfig.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@ namespace {
 
 bool knownClass(const std::string& name) { return name == "DidomiPlugin" || name == "notificationAuthorization"; }
 
-ShellConfig parse(const std::string& text) { return ShellConfig::parse(text, "shell.json", knownClass); }
+Result<ShellConfig> parse(const std::string& text) { return ShellConfig::parse(text, "shell.json", knownClass); }
 
 TEST(ShellConfigRead, TakesDefaultsForWhatIsNotGiven) {
-    auto config = parse(R"({"name": "Game", "id": "org.example.game"})");
+    auto config = *parse(R"({"name": "Game", "id": "org.example.game"})");
     EXPECT_EQ(config.startPage, "index.html");
     EXPECT_TRUE(config.preferences.autoHideLaunchCover);
     EXPECT_EQ(config.preferences.launchCoverDelay, 0ms);
@@ -21,7 +21,7 @@ TEST(ShellConfigRead, TakesDefaultsForWhatIsNotGiven) {
 }
 
 TEST(ShellConfigRead, ReadsPreferencesAndThePluginMap) {
-    auto config = parse(R"({"name": "Game", "id": "g", "startPage": "game/start.html",
+    auto config = *parse(R"({"name": "Game", "id": "org.example.game", "startPage": "game/start.html",
         "preferences": {"AutoHideLaunchCover": false, "LaunchCoverDelay": 500, "LaunchCoverFadeTime": 900,
                         "LogConsoleMessages": true},
         "plugins": [{"service": "Consent", "class": "DidomiPlugin", "onStart": true},
@@ -49,57 +49,69 @@ TEST(ShellConfigRead, RefusesABrokenFileNamingTheFileAndTheKey) {
         {"{\"name\": \"Game\",", "not valid JSON"},
         {"[1, 2]", "top level"},
         {"4444000000e0000000001369188989006482305", "not valid JSON"},  // a number too large for any type
-        {R"({"id": "g"})", "\"name\""},
+        {R"({"id": "org.example.game"})", "\"name\""},
         {R"({"name": "Game"})", "\"id\""},
-        {R"({"name": "", "id": "g"})", "\"name\""},
+        {R"({"name": "", "id": "org.example.game"})", "\"name\""},
         {R"({"name": "Game", "id": "../../etc"})", "\"id\""},
         {R"({"name": "Game", "id": "a/b"})", "\"id\""},
         {R"({"name": "Game", "id": ".hidden"})", "\"id\""},
-        {R"({"name": "Game", "id": "g", "startPage": "/etc/passwd"})", "\"startPage\""},
-        {R"({"name": "Game", "id": "g", "startPage": "../outside.html"})", "\"startPage\""},
-        {R"({"name": "Game", "id": "g", "startPage": "https://example.com/"})", "\"startPage\""},
-        {R"({"name": "Game", "id": "g", "startPage": 3})", "\"startPage\""},
-        {R"({"name": "Game", "id": "g", "colour": "blue"})", "\"colour\": unknown key"},
-        {R"({"name": "Game", "id": "g", "preferences": []})", "\"preferences\""},
-        {R"({"name": "Game", "id": "g", "preferences": {"AutoHideLaunchCover": "yes"}})",
+        {R"({"name": "Game", "id": "game"})", "\"id\""},
+        {R"({"name": "Game", "id": "org.1example.game"})", "\"id\""},
+        {R"({"name": "Game", "id": "org..game"})", "\"id\""},
+        {R"({"name": "Game", "id": "org.example.game "})", "\"id\""},
+        {R"({"name": "Game", "id": "org.example.game", "startPage": "/etc/passwd"})", "\"startPage\""},
+        {R"({"name": "Game", "id": "org.example.game", "startPage": "../outside.html"})", "\"startPage\""},
+        {R"({"name": "Game", "id": "org.example.game", "startPage": "a/../../outside.html"})", "\"startPage\""},
+        {R"({"name": "Game", "id": "org.example.game", "startPage": "a\u0000.html"})", "\"startPage\""},
+        {R"({"name": "Game", "id": "org.example.game", "launchScreen": "../launch.png"})", "\"launchScreen\""},
+        {R"({"name": "Game", "id": "org.example.game", "startPage": 3})", "\"startPage\""},
+        {R"({"name": "Game", "id": "org.example.game", "colour": "blue"})", "\"colour\": unknown key"},
+        {R"({"name": "Game", "id": "org.example.game", "preferences": []})", "\"preferences\""},
+        {R"({"name": "Game", "id": "org.example.game", "preferences": {"AutoHideLaunchCover": "yes"}})",
          "\"preferences.AutoHideLaunchCover\""},
-        {R"({"name": "Game", "id": "g", "preferences": {"LaunchCoverDelay": -1}})", "\"preferences.LaunchCoverDelay\""},
-        {R"({"name": "Game", "id": "g", "preferences": {"LaunchCoverDelay": 1.5}})",
+        {R"({"name": "Game", "id": "org.example.game", "preferences": {"LaunchCoverDelay": -1}})",
          "\"preferences.LaunchCoverDelay\""},
-        {R"({"name": "Game", "id": "g", "preferences": {"LaunchCoverFadeTime": "250"}})",
+        {R"({"name": "Game", "id": "org.example.game", "preferences": {"LaunchCoverDelay": 1.5}})",
+         "\"preferences.LaunchCoverDelay\""},
+        {R"({"name": "Game", "id": "org.example.game", "preferences": {"LaunchCoverFadeTime": "250"}})",
          "\"preferences.LaunchCoverFadeTime\""},
-        {R"({"name": "Game", "id": "g", "preferences": {"LogConsoleMessages": 1}})",
+        {R"({"name": "Game", "id": "org.example.game", "preferences": {"LogConsoleMessages": 1}})",
          "\"preferences.LogConsoleMessages\""},
-        {R"({"name": "Game", "id": "g", "preferences": {"FadeSpeed": 1}})", "\"preferences.FadeSpeed\": unknown key"},
-        {R"({"name": "Game", "id": "g", "plugins": {}})", "\"plugins\""},
-        {R"({"name": "Game", "id": "g", "plugins": ["DidomiPlugin"]})", "\"plugins[0]\""},
-        {R"({"name": "Game", "id": "g", "plugins": [{"class": "DidomiPlugin"}]})", "\"plugins[0].service\""},
-        {R"({"name": "Game", "id": "g", "plugins": [{"service": "Ads", "class": "AdsPlugin"}]})",
+        {R"({"name": "Game", "id": "org.example.game", "preferences": {"FadeSpeed": 1}})",
+         "\"preferences.FadeSpeed\": unknown key"},
+        {R"({"name": "Game", "id": "org.example.game", "plugins": {}})", "\"plugins\""},
+        {R"({"name": "Game", "id": "org.example.game", "plugins": ["DidomiPlugin"]})", "\"plugins[0]\""},
+        {R"({"name": "Game", "id": "org.example.game", "plugins": [{"class": "DidomiPlugin"}]})",
+         "\"plugins[0].service\""},
+        {R"({"name": "Game", "id": "org.example.game", "plugins": [{"service": "Ads", "class": "AdsPlugin"}]})",
          "unknown plugin class \"AdsPlugin\""},
-        {R"({"name": "Game", "id": "g", "plugins": [{"service": "C", "class": "DidomiPlugin", "onStart": "no"}]})",
+        {R"({"name": "Game", "id": "org.example.game", "plugins": [{"service": "C", "class": "DidomiPlugin", "onStart": "no"}]})",
          "\"plugins[0].onStart\""},
-        {R"({"name": "Game", "id": "g", "plugins": [{"service": "C", "class": "DidomiPlugin"}, {"service": "C", "class": "notificationAuthorization"}]})",
+        {R"({"name": "Game", "id": "org.example.game", "plugins": [{"service": "C", "class": "DidomiPlugin"}, {"service": "C", "class": "notificationAuthorization"}]})",
          "\"plugins[1].service\""},
     };
     for (const auto& c : cases) {
-        try {
-            parse(c.text);
+        auto config = parse(c.text);
+        if (config) {
             ADD_FAILURE() << "accepted: " << c.text;
-        } catch (const ShellConfigError& e) {
-            std::string message = e.what();
-            EXPECT_EQ(message.rfind("shell.json", 0), 0u) << message;
-            EXPECT_NE(message.find(c.mustName), std::string::npos) << c.text << " -> " << message;
+            continue;
         }
+        const std::string message = config.message();
+        EXPECT_EQ(message.rfind("shell.json", 0), 0u) << message;
+        EXPECT_NE(message.find(c.mustName), std::string::npos) << c.text << " -> " << message;
     }
 }
 
+TEST(ShellConfigRead, ASyntaxErrorSaysWhereItIs) {
+    auto config = parse("{\n  \"name\": \"Game\",\n  \"id\" \"org.example.game\"\n}");
+    ASSERT_FALSE(config);
+    EXPECT_NE(config.message().find("not valid JSON at line 3, column"), std::string::npos) << config.message();
+}
+
 TEST(ShellConfigRead, AMissingFileIsNamed) {
-    try {
-        ShellConfig::load("/nonexistent/bundle/shell.json", knownClass);
-        FAIL();
-    } catch (const ShellConfigError& e) {
-        EXPECT_NE(std::string(e.what()).find("/nonexistent/bundle/shell.json"), std::string::npos);
-    }
+    auto config = ShellConfig::load("/nonexistent/bundle/shell.json", knownClass);
+    ASSERT_FALSE(config);
+    EXPECT_NE(config.message().find("/nonexistent/bundle/shell.json"), std::string::npos);
 }
 
 struct FadeCase {

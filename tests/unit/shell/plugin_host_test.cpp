@@ -2,11 +2,10 @@
 #include "FakeWebView.h"
 #include "LogCapture.h"
 #include "MainLoop.h"
-#include "NSBundle.h"
-#include "NSClassRegistry.h"
-#include "PluginHost.h"
-#include "ShellViewController.h"
-#include "TempDir.h"
+#include "ShellTestContext.h"
+#include "foundation/NSClassRegistry.h"
+#include "shell/PluginHost.h"
+#include "shell/ShellViewController.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +18,7 @@ public:
     static inline int inits = 0;
     static inline bool attachedBeforeInit = false;
     static inline std::vector<std::string> urlsLoadedAtInit;
-    static inline FakeWebViewFactory* views = nullptr;
+    static inline FakeWebViews* views = nullptr;
 
     ProbePlugin() { ++instances; }
     void onPluginInit() override {
@@ -50,7 +49,7 @@ NS_REGISTER_CLASS(NotAPlugin);
 ShellConfig configWith(std::vector<PluginEntry> plugins) {
     ShellConfig config;
     config.name = "Game";
-    config.identifier = "g";
+    config.identifier = "org.example.game";
     config.plugins = std::move(plugins);
     return config;
 }
@@ -174,20 +173,20 @@ TEST_F(PluginHostTest, AnExceptionLeavingAnActionIsLoggedAndNoReplyIsInvented) {
 
 TEST(ShellStartSequence, CreatesStartupPluginsBeforeRequestingTheStartPage) {
     ProbePlugin::reset();
-    TempDir bundle;
-    bundle.write("shell.json", R"({"name": "Game", "id": "g", "startPage": "start.html",
-        "plugins": [{"service": "Probe", "class": "ProbePlugin", "onStart": true}]})");
-    NSBundle::mainBundle().setResourcePath(bundle.path());
-    FakeWebViewFactory views;
+    FakeWebViews views;
+    auto context = shellTestContext(R"({"name": "Game", "id": "org.example.game", "startPage": "start.html",
+        "plugins": [{"service": "Probe", "class": "ProbePlugin", "onStart": true}]})",
+                                    views, "/games/probe");
     ProbePlugin::views = &views;
     auto controller = std::make_shared<ShellViewController>();
+    controller->setShellContext(context);
     controller->view();
     ProbePlugin::views = nullptr;
     ASSERT_NE(views.last, nullptr);
     EXPECT_EQ(ProbePlugin::instances, 1);
     EXPECT_TRUE(ProbePlugin::urlsLoadedAtInit.empty()) << "the page was requested before the start-up plugins";
     EXPECT_EQ(views.last->loadedURLs, std::vector<std::string>{"app://game/start.html"});
-    EXPECT_EQ(views.last->configuration().contentRoot, bundle.path() / "www");
+    EXPECT_EQ(views.last->configuration().contentRoot, std::filesystem::path("/games/probe/www"));
 }
 
 }  // namespace

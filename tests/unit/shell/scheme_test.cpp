@@ -1,5 +1,5 @@
-#include "AppScheme.h"
 #include "TempDir.h"
+#include "webview/AppScheme.h"
 
 #include <gtest/gtest.h>
 

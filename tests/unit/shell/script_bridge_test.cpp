@@ -1,7 +1,7 @@
 #include "DeliveredReplies.h"
 #include "MainLoop.h"
-#include "MainThread.h"
-#include "WebScriptBridge.h"
+#include "foundation/MainThread.h"
+#include "shell/WebScriptBridge.h"
 
 #include <gtest/gtest.h>
 #include <map>

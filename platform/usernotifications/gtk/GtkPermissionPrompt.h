@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PermissionPrompt.h"
+#include "usernotifications/PermissionPrompt.h"
 
 // The question as a small modal window over the key window: "Don't Allow" (Escape) and
 // "Allow" (Enter, the default). Answered through signals; nothing waits in a nested loop.

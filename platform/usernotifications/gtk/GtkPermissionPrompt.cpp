@@ -1,7 +1,7 @@
-#include "GtkPermissionPrompt.h"
+#include "usernotifications/gtk/GtkPermissionPrompt.h"
 
-#include "GtkWidgetPeer.h"
-#include "NSLog.h"
+#include "foundation/NSLog.h"
+#include "uikit/gtk/GtkWidgetPeer.h"
 
 #include <gtk/gtk.h>
 #include <memory>

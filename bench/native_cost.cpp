@@ -21,7 +21,7 @@ int main() {
     constexpr int kCalls = 200000, kBatch = 100;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kCalls; ++i) {
-        host.handleMessage("p." + std::to_string(i) + ":{\"service\":\"Bench\",\"action\":\"echo\",\"args\":[" +
+        host.handleMessage("doc:p." + std::to_string(i) + ":{\"service\":\"Bench\",\"action\":\"echo\",\"args\":[" +
                            std::to_string(i) + "]}");
         if (i % kBatch == kBatch - 1) {
             while (g_main_context_iteration(nullptr, FALSE)) {

@@ -3,16 +3,37 @@
 #include <algorithm>
 
 namespace {
-bool isToken(std::string_view token) {
-    if (token.empty() || token.size() > 64) return false;
-    for (unsigned char ch : token) {
+
+bool isName(std::string_view name) {
+    if (name.empty() || name.size() > 64) return false;
+    for (unsigned char ch : name) {
         if (!std::isalnum(ch) && ch != '.' && ch != '-' && ch != '_') return false;
     }
     return true;
 }
-// The deepest nesting of arrays and objects in JSON text, not counting brackets inside strings.
-size_t nestingDepth(std::string_view json) {
-    size_t depth = 0, deepest = 0;
+
+// Reads "<document>:<token>:" off the front of the message.
+std::optional<BridgeAddress> readAddress(std::string_view message, std::string_view& body) {
+    const size_t first = message.find(':');
+    if (first == std::string_view::npos) return std::nullopt;
+    const size_t second = message.find(':', first + 1);
+    if (second == std::string_view::npos) return std::nullopt;
+    std::string_view document = message.substr(0, first);
+    std::string_view token = message.substr(first + 1, second - first - 1);
+    if (!isName(document) || !isName(token)) return std::nullopt;
+    body = message.substr(second + 1);
+    return BridgeAddress{std::string(document), std::string(token)};
+}
+
+// A node of nlohmann::json and what the allocator adds to it, rounded up: what each value costs
+// beyond its text when decoded.
+constexpr size_t kBytesPerValue = 64;
+
+}  // namespace
+
+JsonWeight measureJsonText(std::string_view json) {
+    JsonWeight weight{0, 1};
+    size_t depth = 0;
     bool inString = false, escaped = false;
     for (char ch : json) {
         if (inString) {
@@ -22,74 +43,86 @@ size_t nestingDepth(std::string_view json) {
                 escaped = true;
             else if (ch == '"')
                 inString = false;
-        } else if (ch == '"') {
-            inString = true;
-        } else if (ch == '[' || ch == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if ((ch == ']' || ch == '}') && depth > 0) {
-            --depth;
+            continue;
+        }
+        switch (ch) {
+            case '"':
+                inString = true;
+                break;
+            case '[':
+            case '{':
+                weight.depth = std::max(weight.depth, ++depth);
+                ++weight.values;
+                break;
+            case ']':
+            case '}':
+                if (depth > 0) --depth;
+                break;
+            case ',':
+            case ':':
+                ++weight.values;
+                break;
+            default:
+                break;
         }
     }
-    return deepest;
+    return weight;
 }
 
-}  // namespace
+size_t heldBytesOf(size_t textBytes, const JsonWeight& weight) { return textBytes + weight.values * kBytesPerValue; }
 
-DecodedMessage decodeBridgeMessage(std::string_view message, size_t maxBytes) {
-    DecodedMessage out;
-    size_t colon = message.find(':');
-    if (colon == std::string_view::npos || !isToken(message.substr(0, colon))) {
-        out.error = "no reply token";
+BridgeEnvelope openBridgeMessage(std::string_view message, const BridgeLimits& limits) {
+    BridgeEnvelope out;
+    out.address = readAddress(message, out.body);
+    auto refuse = [&](ResultStatus status, std::string why) {
+        out.refusal = status;
+        out.why = std::move(why);
         return out;
+    };
+    if (!out.address) return refuse(ResultStatus::MalformedMessage, "no reply address");
+    if (out.body.size() > limits.maxBytes) {
+        return refuse(ResultStatus::MessageTooLarge, "message of " + std::to_string(out.body.size()) +
+                                                         " bytes is over the limit of " +
+                                                         std::to_string(limits.maxBytes));
     }
-    out.token = std::string(message.substr(0, colon));
-    std::string_view body = message.substr(colon + 1);
-    if (body.size() > maxBytes) {
-        out.tooLarge = true;
-        out.error =
-            "message of " + std::to_string(body.size()) + " bytes is over the limit of " + std::to_string(maxBytes);
-        return out;
+    const JsonWeight weight = measureJsonText(out.body);
+    if (weight.depth > limits.maxDepth) {
+        return refuse(ResultStatus::MalformedMessage,
+                      "arguments nested deeper than " + std::to_string(limits.maxDepth) + " levels");
     }
-    if (nestingDepth(body) > kMaxBridgeMessageDepth) {
-        out.error = "arguments nested deeper than " + std::to_string(kMaxBridgeMessageDepth) + " levels";
-        return out;
+    if (weight.values > limits.maxValues) {
+        return refuse(ResultStatus::TooManyValues, "message of about " + std::to_string(weight.values) +
+                                                       " values is over the limit of " +
+                                                       std::to_string(limits.maxValues));
     }
-    nlohmann::json root = nlohmann::json::parse(body, nullptr, false);
-    if (root.is_discarded()) {
-        out.error = "not valid JSON";
-        return out;
-    }
-    if (!root.is_object()) {
-        out.error = "not an object";
-        return out;
-    }
-    auto service = root.find("service");
-    auto action = root.find("action");
-    auto args = root.find("args");
-    if (service == root.end() || !service->is_string() || service->get_ref<const std::string&>().empty()) {
-        out.error = "service is not a text";
-        return out;
-    }
-    if (action == root.end() || !action->is_string() || action->get_ref<const std::string&>().empty()) {
-        out.error = "action is not a text";
-        return out;
-    }
-    if (args != root.end() && !args->is_array()) {
-        out.error = "args is not an array";
-        return out;
-    }
-    BridgeCall call;
-    call.token = *out.token;
-    call.service = service->get<std::string>();
-    call.action = action->get<std::string>();
-    call.args = args == root.end() ? nlohmann::json::array() : std::move(*args);
-    out.call = std::move(call);
+    out.heldBytes = heldBytesOf(out.body.size(), weight);
     return out;
 }
 
-std::string encodeReplyBatch(const nlohmann::json& batch) {
+Result<BridgeCall> decodeBridgeCall(std::string_view body) {
+    auto malformed = [](const char* why) { return makeError("Bridge", why); };
+    nlohmann::json root = nlohmann::json::parse(body, nullptr, false);
+    if (root.is_discarded()) return malformed("not valid JSON");
+    if (!root.is_object()) return malformed("not an object");
+    auto service = root.find("service");
+    auto action = root.find("action");
+    auto args = root.find("args");
+    if (service == root.end() || !service->is_string() || service->get_ref<const std::string&>().empty())
+        return malformed("service is not a text");
+    if (action == root.end() || !action->is_string() || action->get_ref<const std::string&>().empty())
+        return malformed("action is not a text");
+    if (args != root.end() && !args->is_array()) return malformed("args is not an array");
+    return BridgeCall{service->get<std::string>(), action->get<std::string>(),
+                      args == root.end() ? nlohmann::json::array() : std::move(*args)};
+}
+
+std::string encodeDelivery(const std::string& document, uint64_t sequence, const nlohmann::json& replies) {
     // Text that is not valid UTF-8 is replaced rather than thrown on: a plugin's payload must
     // never take the bridge down.
-    const std::string text = batch.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return "__shellDeliver(" + nlohmann::json(text).dump() + ")";
+    return document + ":" + std::to_string(sequence) + ":" +
+           replies.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string deliveryScript(const std::string& delivery) {
+    return "__shellDeliver(" + nlohmann::json(delivery).dump() + ")";
 }

@@ -3,6 +3,7 @@
 #include "foundation/NSException.h"
 #include "foundation/NSObject.h"
 
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -27,16 +28,25 @@ private:
     nlohmann::json values_ = nlohmann::json::array();
 };
 
+// What the shell keeps with a call for as long as its command lives; let go with the command,
+// on whichever thread frees it.
+class CallLease {
+public:
+    virtual ~CallLease() = default;
+};
+
 // One call from the page script: the token its reply is addressed to, and its arguments.
 class PluginCommand : public NSObject {
 public:
-    PluginCommand(std::string replyId, PluginArguments args) : replyId_(std::move(replyId)), args_(std::move(args)) {}
+    PluginCommand(std::string replyId, PluginArguments args, std::unique_ptr<CallLease> lease = nullptr)
+        : lease_(std::move(lease)), replyId_(std::move(replyId)), args_(std::move(args)) {}
 
     const std::string& replyId() const { return replyId_; }
     const PluginArguments& args() const { return args_; }
     std::string description() const override { return "<PluginCommand " + replyId_ + ">"; }
 
 private:
+    std::unique_ptr<CallLease> lease_;  // first in, last out: let go once the arguments are freed
     std::string replyId_;
     PluginArguments args_;
 };

@@ -17,11 +17,33 @@ std::string demangled(const char* name) {
                                                          &std::free);
     return status == 0 && readable ? readable.get() : name;
 }
+
+// What a dispatched call holds while its command lives: its share of the budget, and, once the
+// command is freed, the bridge's word that no reply can come through the command any more.
+class WaitingCall final : public CallLease {
+public:
+    WaitingCall(std::unique_ptr<ArgumentBudget::Lease> bytes, std::weak_ptr<WebScriptBridge> bridge,
+                std::string replyId)
+        : bytes_(std::move(bytes)), bridge_(std::move(bridge)), replyId_(std::move(replyId)) {}
+    ~WaitingCall() override {
+        if (auto bridge = bridge_.lock()) bridge->callDidEnd(replyId_);
+    }
+
+private:
+    std::unique_ptr<ArgumentBudget::Lease> bytes_;
+    std::weak_ptr<WebScriptBridge> bridge_;
+    std::string replyId_;
+};
+
 }  // namespace
 
 PluginHost::PluginHost(ShellConfig config, std::shared_ptr<WebScriptBridge> bridge,
-                       std::weak_ptr<ShellViewController> host)
-    : config_(std::move(config)), bridge_(std::move(bridge)), host_(std::move(host)) {}
+                       std::weak_ptr<ShellViewController> host, CallBounds bounds)
+    : config_(std::move(config)),
+      bridge_(std::move(bridge)),
+      host_(std::move(host)),
+      bounds_(bounds),
+      budget_(std::make_shared<ArgumentBudget>(bounds.waitingBytes)) {}
 
 void PluginHost::createStartupPlugins() {
     for (const auto& entry : config_.plugins) {
@@ -51,22 +73,41 @@ void PluginHost::fail(const std::string& replyId, ResultStatus status, const std
     bridge_->sendResult(PluginResult{status, nlohmann::json(why), false}, replyId);
 }
 
-void PluginHost::handleMessage(std::string_view message) {
-    DecodedMessage decoded = decodeBridgeMessage(message);
-    if (!decoded.call) {
-        NSLog("Bridge: refused a message from the page: %@", decoded.error);
-        if (decoded.token) {
-            fail(bridge_->replyIdFor(*decoded.token),
-                 decoded.tooLarge ? ResultStatus::MessageTooLarge : ResultStatus::MalformedMessage,
-                 "Refused: " + decoded.error);
-        }
+void PluginHost::refuse(const std::string& replyId, ResultStatus status, const std::string& why) {
+    NSLog("Bridge: refused a message from the page: %@", why);
+    fail(replyId, status, "Refused: " + why);
+}
+
+void PluginHost::handleMessage(std::string_view message, std::unique_ptr<BridgeMessageReply> reply) {
+    BridgeEnvelope envelope = openBridgeMessage(message, bounds_.message);
+    if (!envelope.address) {
+        NSLog("Bridge: refused a message from the page: %@", envelope.why);
         return;
     }
-    BridgeCall& call = *decoded.call;
+    const std::string replyId = bridge_->replyIdFor(*envelope.address);
+    bridge_->holdReply(replyId, std::move(reply));
+    if (envelope.refusal) {
+        refuse(replyId, *envelope.refusal, envelope.why);
+        return;
+    }
+    // Weighed before it is decoded, so that a call past the bound costs the window next to nothing.
+    auto bytes = budget_->take(envelope.heldBytes + bounds_.bytesPerCall);
+    if (!bytes) {
+        refuse(replyId, ResultStatus::WaitingLimitReached,
+               "the calls waiting for replies hold " + std::to_string(budget_->held()) + " bytes, and this one's " +
+                   std::to_string(envelope.heldBytes + bounds_.bytesPerCall) + " more would pass the limit of " +
+                   std::to_string(budget_->limit()));
+        return;
+    }
+    auto decoded = decodeBridgeCall(envelope.body);
+    if (!decoded) {
+        refuse(replyId, ResultStatus::MalformedMessage, decoded.message());
+        return;
+    }
+    BridgeCall& call = *decoded;
     // Names come from the page: in the log they must not pass for lines of their own.
     const std::string service = nslog::printable(call.service);
     const std::string actionName = nslog::printable(call.action);
-    const std::string replyId = bridge_->replyIdFor(call.token);
     const PluginEntry* entry = config_.pluginForService(call.service);
     if (!entry) {
         NSLog("Bridge: unknown service \"%@\" (action \"%@\")", service, actionName);
@@ -84,7 +125,8 @@ void PluginHost::handleMessage(std::string_view message) {
         fail(replyId, ResultStatus::UnknownService, "Service unavailable: " + call.service);
         return;
     }
-    auto command = std::make_shared<PluginCommand>(replyId, PluginArguments(std::move(call.args)));
+    auto command = std::make_shared<PluginCommand>(replyId, PluginArguments(std::move(call.args)),
+                                                   std::make_unique<WaitingCall>(std::move(bytes), bridge_, replyId));
     // An exception that leaves an action stops here: the host keeps running, and the call is
     // answered only if the plugin did so itself.
     try {

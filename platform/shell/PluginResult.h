@@ -13,6 +13,9 @@ enum class ResultStatus : int {
     UnknownAction = 21,
     MalformedMessage = 22,
     MessageTooLarge = 23,
+    // The calls still waiting for their replies already hold as much as the host keeps for them.
+    WaitingLimitReached = 24,
+    TooManyValues = 25,
 };
 
 struct PluginResult {

@@ -62,6 +62,7 @@ void ShellViewController::webViewDidFailLoad(WebView&, const std::string& uri, c
     NSLog("The page %@ could not be loaded: %@", uri, reason);
 }
 
-void ShellViewController::webViewDidReceiveBridgeMessage(WebView&, std::string message) {
-    if (plugins_) plugins_->handleMessage(message);
+void ShellViewController::webViewDidReceiveBridgeMessage(WebView&, std::string message,
+                                                         std::unique_ptr<BridgeMessageReply> reply) {
+    if (plugins_) plugins_->handleMessage(message, std::move(reply));
 }

@@ -31,7 +31,8 @@ public:
     void webViewDidCommitNavigation(WebView&) override;
     void webViewDidFinishLoad(WebView&, const std::string& uri) override;
     void webViewDidFailLoad(WebView&, const std::string& uri, const std::string& reason) override;
-    void webViewDidReceiveBridgeMessage(WebView&, std::string message) override;
+    void webViewDidReceiveBridgeMessage(WebView&, std::string message,
+                                        std::unique_ptr<BridgeMessageReply> reply) override;
 
 private:
     std::shared_ptr<const ShellContext> context_;

@@ -1,23 +1,43 @@
 #include "shell/WebScriptBridge.h"
 
 #include "foundation/MainThread.h"
-#include "shell/BridgeMessage.h"
 
 #include <nlohmann/json.hpp>
 
 WebScriptBridge::WebScriptBridge(std::function<void(const std::string&)> evaluate) : evaluate_(std::move(evaluate)) {}
 
-std::string WebScriptBridge::replyIdFor(const std::string& pageToken) const {
-    return std::to_string(generation_.load()) + ":" + pageToken;
+WebScriptBridge::~WebScriptBridge() {
+    // The engine's replies are only ever touched on the main thread, their release included.
+    if (held_.empty() || mainthread::isMainThread()) return;
+    auto orphans = std::make_shared<decltype(held_)>(std::move(held_));
+    mainthread::dispatchAsync([orphans] { orphans->clear(); });
 }
 
-void WebScriptBridge::pageDidChange() { generation_.fetch_add(1); }
+std::string WebScriptBridge::replyIdFor(const BridgeAddress& address) const {
+    return std::to_string(generation_.load()) + ":" + address.document + ":" + address.token;
+}
+
+void WebScriptBridge::holdReply(const std::string& replyId, std::unique_ptr<BridgeMessageReply> reply) {
+    if (reply) held_[replyId] = std::move(reply);
+}
+
+void WebScriptBridge::pageDidChange() {
+    generation_.fetch_add(1);
+    held_.clear();
+    nextSequence_.clear();
+}
 
 void WebScriptBridge::sendResult(PluginResult result, const std::string& replyId) {
+    enqueue({replyId, std::move(result)});
+}
+
+void WebScriptBridge::callDidEnd(const std::string& replyId) { enqueue({replyId, std::nullopt}); }
+
+void WebScriptBridge::enqueue(Pending pending) {
     bool schedule = false;
     {
         std::lock_guard lock(mutex_);
-        pending_.push_back({std::move(result), replyId});
+        pending_.push_back(std::move(pending));
         schedule = !std::exchange(scheduled_, true);
     }
     if (!schedule) return;
@@ -25,6 +45,10 @@ void WebScriptBridge::sendResult(PluginResult result, const std::string& replyId
     mainthread::dispatchAsync([weak] {
         if (auto self = weak.lock()) self->deliverPending();
     });
+}
+
+std::string WebScriptBridge::nextDelivery(const std::string& document, const nlohmann::json& replies) {
+    return encodeDelivery(document, nextSequence_[document]++, replies);
 }
 
 void WebScriptBridge::deliverPending() {
@@ -35,12 +59,40 @@ void WebScriptBridge::deliverPending() {
         scheduled_ = false;
     }
     const std::string current = std::to_string(generation_.load()) + ":";
-    nlohmann::json replies = nlohmann::json::array();
+    // Replies that go by script, gathered while they follow one another for one document.
+    std::string runDocument;
+    nlohmann::json run = nlohmann::json::array();
+    auto flushRun = [&] {
+        if (run.empty()) return;
+        if (evaluate_) evaluate_(deliveryScript(nextDelivery(runDocument, run)));
+        run = nlohmann::json::array();
+    };
     for (auto& p : batch) {
         if (p.replyId.compare(0, current.size(), current) != 0) continue;  // for a page that is gone
-        const bool hasPayload = p.result.payload.has_value();
-        replies.push_back({p.replyId.substr(current.size()), static_cast<int>(p.result.status), hasPayload,
-                           hasPayload ? std::move(*p.result.payload) : nlohmann::json(), p.result.keepOpen});
+        auto held = held_.find(p.replyId);
+        if (!p.result) {
+            if (held != held_.end()) held_.erase(held);
+            continue;
+        }
+        const size_t split = p.replyId.find(':', current.size());
+        if (split == std::string::npos) continue;
+        std::string document = p.replyId.substr(current.size(), split - current.size());
+        PluginResult& result = *p.result;
+        const bool hasPayload = result.payload.has_value();
+        nlohmann::json reply = {p.replyId.substr(split + 1), static_cast<int>(result.status), hasPayload,
+                                hasPayload ? std::move(*result.payload) : nlohmann::json(), result.keepOpen};
+        if (!result.keepOpen && held != held_.end()) {
+            flushRun();
+            auto way = std::move(held->second);
+            held_.erase(held);
+            way->answer(nextDelivery(document, nlohmann::json::array({std::move(reply)})));
+            continue;
+        }
+        if (document != runDocument) {
+            flushRun();
+            runDocument = std::move(document);
+        }
+        run.push_back(std::move(reply));
     }
-    if (!replies.empty() && evaluate_) evaluate_(encodeReplyBatch(replies));
+    flushRun();
 }

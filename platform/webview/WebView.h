@@ -19,6 +19,14 @@ struct WebViewConfiguration {
 
 class WebView;
 
+// The engine's own way back to the script that posted a bridge message: answered at most once,
+// on the main thread. Let go unanswered, it answers with nothing.
+class BridgeMessageReply {
+public:
+    virtual ~BridgeMessageReply() = default;
+    virtual void answer(const std::string& text) = 0;
+};
+
 class WebViewDelegate {
 public:
     virtual ~WebViewDelegate() = default;
@@ -26,8 +34,10 @@ public:
     virtual void webViewDidCommitNavigation(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&, const std::string& /*uri*/) {}
     virtual void webViewDidFailLoad(WebView&, const std::string& /*uri*/, const std::string& /*reason*/) {}
-    // A message posted by the bridge's isolated world, as the text it posted.
-    virtual void webViewDidReceiveBridgeMessage(WebView&, std::string /*message*/) {}
+    // A message posted by the bridge's isolated world, as the text it posted, with the way back
+    // to the script that posted it.
+    virtual void webViewDidReceiveBridgeMessage(WebView&, std::string /*message*/,
+                                                std::unique_ptr<BridgeMessageReply> /*reply*/) {}
 };
 
 class WebView : public UIView {

@@ -25,8 +25,8 @@ public:
     void failLoad(const std::string& uri, const std::string& reason) {
         if (auto d = delegate()) d->webViewDidFailLoad(*this, uri, reason);
     }
-    void post(const std::string& message) {
-        if (auto d = delegate()) d->webViewDidReceiveBridgeMessage(*this, message);
+    void post(const std::string& message, std::unique_ptr<BridgeMessageReply> reply = nullptr) {
+        if (auto d = delegate()) d->webViewDidReceiveBridgeMessage(*this, message, std::move(reply));
     }
 
     const WebViewConfiguration& configuration() const { return configuration_; }

@@ -8,6 +8,9 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
+#include <memory>
+#include <utility>
+
 namespace {
 
 constexpr const char* kBridgeWorld = "shell-bridge";
@@ -22,6 +25,30 @@ void registerAppSchemeOnce(WebKitWebContext* context, const std::filesystem::pat
     registerAppScheme(context, contentRoot);
 }
 
+class EngineMessageReply final : public BridgeMessageReply {
+public:
+    EngineMessageReply(WebKitScriptMessageReply* reply, JSCValue* message)
+        : reply_(webkit_script_message_reply_ref(reply)),
+          context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
+    ~EngineMessageReply() override {
+        webkit_script_message_reply_unref(reply_);
+        g_object_unref(context_);
+    }
+    EngineMessageReply(const EngineMessageReply&) = delete;
+    EngineMessageReply& operator=(const EngineMessageReply&) = delete;
+
+    void answer(const std::string& text) override {
+        if (std::exchange(answered_, true)) return;
+        g_autoptr(JSCValue) value = jsc_value_new_string(context_, text.c_str());
+        webkit_script_message_reply_return_value(reply_, value);
+    }
+
+private:
+    WebKitScriptMessageReply* reply_;
+    JSCContext* context_;  // the values of the reply are made in the message's own context
+    bool answered_ = false;
+};
+
 class EngineWebView : public WebView {
 public:
     EngineWebView(const WebViewConfiguration& configuration, WebKitNetworkSession* session)
@@ -32,8 +59,8 @@ public:
         g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-        g_signal_connect(content, "script-message-received::shell", G_CALLBACK(onScriptMessage), this);
-        webkit_user_content_manager_register_script_message_handler(content, kBridgeHandler, kBridgeWorld);
+        g_signal_connect(content, "script-message-with-reply-received::shell", G_CALLBACK(onScriptMessage), this);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
     }
 
     ~EngineWebView() override {
@@ -128,17 +155,21 @@ private:
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-    static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
+    // Held past the signal, the reply is answered later from the main thread; the engine answers
+    // one that is let go unanswered with undefined.
+    static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                    gpointer data) {
         auto* self = static_cast<EngineWebView*>(data);
         auto delegate = self->delegate();
-        if (!delegate) return;
+        if (!delegate) return FALSE;
         if (!jsc_value_is_string(value)) {
             NSLog("Dropped a bridge message that is not text");
-            return;
+            return FALSE;
         }
-        char* text = jsc_value_to_string(value);
-        delegate->webViewDidReceiveBridgeMessage(*self, text ? std::string(text) : std::string());
-        g_free(text);
+        g_autofree char* text = jsc_value_to_string(value);
+        delegate->webViewDidReceiveBridgeMessage(*self, text ? std::string(text) : std::string(),
+                                                 std::make_unique<EngineMessageReply>(reply, value));
+        return TRUE;
     }
 
     WebKitWebView* view_ = nullptr;

@@ -34,14 +34,34 @@ public:
             self->bridge()->sendResult(PluginResult::ok("late"), command->replyId());
         }).detach();
     }
+    // Keeps the call open: relay speaks on it.
+    void listen(const PluginCommandRef& command) { listener_ = command; }
+    // From a thread of its own (args[0] true) or from the action, one thread's kept-open reply to
+    // the listening call, the last reply to this one, and one more kept-open reply to the listener.
+    void relay(const PluginCommandRef& command) {
+        auto send = [listener = listener_, command](std::shared_ptr<ScriptBridge> bridge) {
+            const std::string n = command->args().at(1).dump();
+            if (listener) bridge->sendResult({ResultStatus::Ok, "before " + n, true}, listener->replyId());
+            bridge->sendResult({ResultStatus::Ok, n, false}, command->replyId());
+            if (listener) bridge->sendResult({ResultStatus::Ok, "after " + n, true}, listener->replyId());
+        };
+        if (command->args().at(0).get<bool>())
+            std::thread(send, bridge()).detach();
+        else
+            send(bridge());
+    }
     // Leaves a trace in the log, so a test can tell which senders reached a plugin.
     void mark(const PluginCommandRef& command) {
         NSLog("Echo mark: %@", command->args().at(0).dump());
         bridge()->sendResult(PluginResult::ok(), command->replyId());
     }
     void raise(const PluginCommandRef& command) { (void)command->args().at(99); }
+
+private:
+    PluginCommandRef listener_;
 };
 
 SHELL_PLUGIN(EchoPlugin, {"echo", &EchoPlugin::echo}, {"echoFirst", &EchoPlugin::echoFirst},
              {"nothing", &EchoPlugin::nothing}, {"fail", &EchoPlugin::fail}, {"stream", &EchoPlugin::stream},
-             {"later", &EchoPlugin::later}, {"mark", &EchoPlugin::mark}, {"raise", &EchoPlugin::raise});
+             {"later", &EchoPlugin::later}, {"mark", &EchoPlugin::mark}, {"raise", &EchoPlugin::raise},
+             {"listen", &EchoPlugin::listen}, {"relay", &EchoPlugin::relay});

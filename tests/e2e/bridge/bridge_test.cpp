@@ -71,6 +71,16 @@ TEST_F(Bridge, KeptOpenRepliesKeepTheCallbackUntilTheLastOne) {
     EXPECT_EQ(resultOf("stream"), json::parse(R"([0, 1, 2, "last"])"));
 }
 
+// The relay's own reply goes back through the engine's reply to its message, the listener's by
+// script; the engine keeps no order between the two ways.
+TEST_F(Bridge, RepliesKeepTheOrderEachThreadSentThemInWhicheverWayTheyGo) {
+    run("ordering");
+    json r = resultOf("ordering", 60s);
+    EXPECT_EQ(r["complete"], 400);
+    EXPECT_EQ(r["outOfOrder"], 0);
+    EXPECT_EQ(r["seen"], 1200);
+}
+
 TEST_F(Bridge, TenThousandCallsWithManyInFlightAreEachAnsweredOnce) {
     run("load");
     json r = resultOf("load", 120s);

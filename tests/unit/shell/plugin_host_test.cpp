@@ -8,6 +8,7 @@
 #include "shell/ShellViewController.h"
 
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 
@@ -19,6 +20,7 @@ public:
     static inline bool attachedBeforeInit = false;
     static inline std::vector<std::string> urlsLoadedAtInit;
     static inline FakeWebViews* views = nullptr;
+    static inline std::vector<PluginCommandRef> kept;
 
     ProbePlugin() { ++instances; }
     void onPluginInit() override {
@@ -33,15 +35,18 @@ public:
     void raiseNS(const PluginCommandRef& command) { (void)command->args().at(5); }
     void raiseStd(const PluginCommandRef&) { throw std::runtime_error("boom"); }
     void silent(const PluginCommandRef&) {}
+    // Keeps the command, as a plugin waiting on the user does.
+    void keep(const PluginCommandRef& command) { kept.push_back(command); }
 
     static void reset() {
         instances = inits = 0;
         attachedBeforeInit = false;
         urlsLoadedAtInit.clear();
+        kept.clear();
     }
 };
 SHELL_PLUGIN(ProbePlugin, {"answer", &ProbePlugin::answer}, {"raiseNS", &ProbePlugin::raiseNS},
-             {"raiseStd", &ProbePlugin::raiseStd}, {"silent", &ProbePlugin::silent});
+             {"raiseStd", &ProbePlugin::raiseStd}, {"silent", &ProbePlugin::silent}, {"keep", &ProbePlugin::keep});
 
 class NotAPlugin : public NSObject {};
 NS_REGISTER_CLASS(NotAPlugin);
@@ -58,9 +63,9 @@ class PluginHostTest : public ::testing::Test {
 protected:
     void SetUp() override { ProbePlugin::reset(); }
 
-    PluginHost makeHost(std::vector<PluginEntry> plugins) {
+    PluginHost makeHost(std::vector<PluginEntry> plugins, CallBounds bounds = {}) {
         bridge = std::make_shared<WebScriptBridge>([this](const std::string& s) { delivered.take(s); });
-        return PluginHost(configWith(std::move(plugins)), bridge, controller);
+        return PluginHost(configWith(std::move(plugins)), bridge, controller, bounds);
     }
     std::vector<nlohmann::json> replies() {
         drainMainLoop();
@@ -68,12 +73,12 @@ protected:
     }
     static std::string call(const std::string& token, const std::string& service, const std::string& action,
                             nlohmann::json args = nlohmann::json::array()) {
-        return token + ":" + nlohmann::json{{"service", service}, {"action", action}, {"args", args}}.dump();
+        return "doc:" + token + ":" + nlohmann::json{{"service", service}, {"action", action}, {"args", args}}.dump();
     }
 
+    DeliveredReplies delivered;
     std::shared_ptr<ShellViewController> controller = std::make_shared<ShellViewController>();
     std::shared_ptr<WebScriptBridge> bridge;
-    DeliveredReplies delivered;
     LogCapture log;
 };
 
@@ -83,6 +88,20 @@ TEST_F(PluginHostTest, CallsTheActionWithTheArgumentsAndAnswersTheCallersToken) 
     auto r = replies();
     ASSERT_EQ(r.size(), 1u);
     EXPECT_EQ(r[0], nlohmann::json::parse(R"(["p.1", 1, true, "hello", false])"));
+}
+
+TEST_F(PluginHostTest, AnswersThroughTheEnginesReplyToTheMessageTheCallCameWith) {
+    auto host = makeHost({{"Probe", "ProbePlugin", false}});
+    host.handleMessage(call("p.1", "Probe", "answer", {"hello"}), delivered.reply());
+    host.handleMessage(call("p.2", "Nope", "answer"), delivered.reply());
+    host.handleMessage("no address", delivered.reply());
+    auto r = replies();
+    ASSERT_EQ(r.size(), 2u);
+    EXPECT_EQ(r[0], nlohmann::json::parse(R"(["p.1", 1, true, "hello", false])"));
+    EXPECT_EQ(r[1][1], 20);
+    EXPECT_EQ(delivered.byAnswer, 2u);
+    EXPECT_EQ(delivered.byScript, 0u);
+    EXPECT_EQ(delivered.letGo, 1u) << "a message that cannot be answered lets its reply go";
 }
 
 TEST_F(PluginHostTest, KeepsOneInstancePerClassHoweverManyServicesAndCalls) {
@@ -126,14 +145,23 @@ struct Refusal {
 };
 
 TEST_F(PluginHostTest, BadCallsAreLoggedAndAnsweredWithTheShellsOwnFailure) {
-    auto host = makeHost({{"Probe", "ProbePlugin", false}, {"Broken", "NotAPlugin", false}});
+    CallBounds bounds;
+    bounds.message = {2000, 100, 16};
+    auto host = makeHost({{"Probe", "ProbePlugin", false}, {"Broken", "NotAPlugin", false}}, bounds);
+    const std::string tooLarge = call("t6", "Probe", "answer", {std::string(3000, 'x')});
+    const std::string tooMany = call("t7", "Probe", "answer", nlohmann::json::array({std::vector<int>(200, 0)}));
+    const std::string tooDeep =
+        call("t8", "Probe", "answer", nlohmann::json::parse(std::string(20, '[') + std::string(20, ']')));
     const Refusal cases[] = {
-        {"garbage", 0, "no reply token"},
-        {"t1:{\"service\":\"Probe\"}", 22, "action is not a text"},
-        {"t2:{\"service\":\"Probe\",\"action\":\"answer\",\"args\":7}", 22, "args is not an array"},
-        {"t3:{\"service\":\"Nope\",\"action\":\"answer\",\"args\":[]}", 20, "unknown service \"Nope\""},
-        {"t4:{\"service\":\"Probe\",\"action\":\"fly\",\"args\":[]}", 21, "has no action \"fly\""},
-        {"t5:{\"service\":\"Broken\",\"action\":\"answer\",\"args\":[]}", 21, "has no action \"answer\""},
+        {"garbage", 0, "no reply address"},
+        {"doc:t1:{\"service\":\"Probe\"}", 22, "action is not a text"},
+        {"doc:t2:{\"service\":\"Probe\",\"action\":\"answer\",\"args\":7}", 22, "args is not an array"},
+        {"doc:t3:{\"service\":\"Nope\",\"action\":\"answer\",\"args\":[]}", 20, "unknown service \"Nope\""},
+        {"doc:t4:{\"service\":\"Probe\",\"action\":\"fly\",\"args\":[]}", 21, "has no action \"fly\""},
+        {"doc:t5:{\"service\":\"Broken\",\"action\":\"answer\",\"args\":[]}", 21, "has no action \"answer\""},
+        {tooLarge.c_str(), 23, "is over the limit of 2000"},
+        {tooMany.c_str(), 25, "values is over the limit of 100"},
+        {tooDeep.c_str(), 22, "nested deeper than 16"},
     };
     for (const auto& c : cases) {
         delivered.replies.clear();
@@ -148,6 +176,47 @@ TEST_F(PluginHostTest, BadCallsAreLoggedAndAnsweredWithTheShellsOwnFailure) {
         }
         EXPECT_TRUE(log.containsText(c.logged)) << c.logged;
     }
+}
+
+// The arguments of every call still waiting, counted by their commands' lifetimes.
+TEST_F(PluginHostTest, WaitingCallsHoldTheirArgumentsUntilTheirCommandsAreFreed) {
+    CallBounds bounds;
+    bounds.waitingBytes = 100000;
+    bounds.bytesPerCall = 1000;
+    auto host = makeHost({{"Probe", "ProbePlugin", false}}, bounds);
+    const std::string arg(20000, 'x');
+    for (int i = 0; i < 4; ++i)
+        host.handleMessage(call("k" + std::to_string(i), "Probe", "keep", {arg}), delivered.reply());
+    EXPECT_EQ(ProbePlugin::kept.size(), 4u);
+    const size_t held = host.budget().held();
+    EXPECT_GT(held, 4u * (20000 + 1000));
+    // Past the bound: refused at once, the action never runs, and nothing more is held.
+    host.handleMessage(call("k4", "Probe", "keep", {arg}), delivered.reply());
+    host.handleMessage(call("k5", "Probe", "keep", {arg}), delivered.reply());
+    EXPECT_EQ(ProbePlugin::kept.size(), 4u);
+    EXPECT_EQ(host.budget().held(), held);
+    auto r = replies();
+    ASSERT_EQ(r.size(), 2u);
+    for (const auto& refused : r) {
+        EXPECT_EQ(refused[1], 24);
+        EXPECT_NE(refused[3].get<std::string>().find("waiting for replies hold"), std::string::npos) << refused[3];
+    }
+    // Calls that are answered at once, and refused ones, hold nothing afterwards.
+    host.handleMessage(call("a", "Probe", "answer", {"small"}), delivered.reply());
+    host.handleMessage(call("b", "Nope", "answer"), delivered.reply());
+    EXPECT_EQ(host.budget().held(), held);
+
+    // Freed on another thread, as a plugin's completion handler may be: the bytes come back and
+    // the engine replies still held for the calls are let go on the main thread.
+    auto freed = std::move(ProbePlugin::kept);
+    ProbePlugin::kept.clear();
+    std::thread([commands = std::move(freed)]() mutable { commands.clear(); }).join();
+    EXPECT_EQ(host.budget().held(), 0u);
+    drainMainLoop();
+    EXPECT_EQ(delivered.letGo, 4u);
+    EXPECT_TRUE(delivered.allOnMainThread);
+    host.handleMessage(call("k6", "Probe", "keep", {arg}), delivered.reply());
+    EXPECT_EQ(ProbePlugin::kept.size(), 1u);
 }
 
 TEST_F(PluginHostTest, NamesFromThePageAreLoggedOnOneLine) {

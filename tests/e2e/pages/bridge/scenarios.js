@@ -41,6 +41,29 @@ const scenarios = {
     setTimeout(() => result('stream', seen), 1500);
   },
 
+  // Each relay makes one native thread send a kept-open reply to the listening call, the relay's
+  // own last reply, and another kept-open reply: the page must see the three in that order.
+  async ordering() {
+    const seen = [];
+    window.shell.exec((payload) => seen.push(payload), () => seen.push('failure'), 'Echo', 'listen', []);
+    const relays = [];
+    for (let n = 0; n < 400; n++) {
+      relays.push(new Promise((resolve) => window.shell.exec((payload) => { seen.push(String(payload)); resolve(); },
+        () => { seen.push('failure ' + n); resolve(); }, 'Echo', 'relay', [n % 2 === 0, n])));
+    }
+    await Promise.all(relays);
+    await new Promise((r) => setTimeout(r, 300));  // the last kept-open replies
+    let outOfOrder = 0, complete = 0;
+    const at = new Map(seen.map((s, i) => [s, i]));
+    for (let n = 0; n < 400; n++) {
+      const before = at.get('before ' + n), own = at.get(String(n)), after = at.get('after ' + n);
+      if (before === undefined || own === undefined || after === undefined) continue;
+      complete++;
+      if (!(before < own && own < after)) outOfOrder++;
+    }
+    result('ordering', { complete, outOfOrder, seen: seen.length });
+  },
+
   async load() {
     const total = 10000, inFlight = 256;
     const answers = new Map();

@@ -1,8 +1,11 @@
 // The bare engine, for comparison with the host: a GTK window with one web view.
-//   bare_channel ROUNDTRIP_JS   the engine's own message channel: the page posts a message, the
-//                               native side evaluates the reply into the page; runs the same
-//                               measuring script as the host's page.
-//   bare_channel --page FILE    loads the page and prints "BARE loaded <wall-clock ms>".
+//   bare_channel reply ROUNDTRIP_JS     the engine's own reply channel, the floor a bridge is
+//                                       measured against: the page's postMessage returns a
+//                                       promise, which the native side answers at once.
+//   bare_channel evaluate ROUNDTRIP_JS  post-then-evaluate: the page posts a message, the native
+//                                       side evaluates the reply into the page.
+//   bare_channel --page FILE            loads the page and prints "BARE loaded <wall-clock ms>".
+// The channels run the same measuring script as the host's page.
 #include <gtk/gtk.h>
 #include <webkit/webkit.h>
 #include <chrono>
@@ -23,6 +26,15 @@ void onMessage(WebKitUserContentManager*, JSCValue* value, gpointer view) {
                                         nullptr);
 }
 
+gboolean onMessageWithReply(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer) {
+    char* n = jsc_value_to_string(value);
+    JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), n);
+    g_free(n);
+    webkit_script_message_reply_return_value(reply, answer);
+    g_object_unref(answer);
+    return TRUE;
+}
+
 void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     if (event != WEBKIT_LOAD_FINISHED) return;
     auto now =
@@ -31,25 +43,32 @@ void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer) {
     std::fflush(stdout);
 }
 
+const char* const kEvaluatePage = R"(
+    const pending = new Map();
+    window.__reply = (n) => { const done = pending.get(n); pending.delete(n); done(n); };
+    addEventListener('load', () => runRoundTrips('evaluate', (n, done) => {
+      pending.set(n, done);
+      window.webkit.messageHandlers.bench.postMessage(String(n));
+    }));)";
+
+const char* const kReplyPage = R"(
+    addEventListener('load', () => runRoundTrips('reply', (n, done) =>
+      window.webkit.messageHandlers.bench.postMessage(String(n)).then((answer) => done(Number(answer)))));)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2 || (std::strcmp(argv[1], "--page") == 0 && argc < 3)) {
-        std::cerr << "usage: bare_channel ROUNDTRIP_JS | bare_channel --page FILE\n";
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (argc < 3 || (mode != "reply" && mode != "evaluate" && mode != "--page")) {
+        std::cerr << "usage: bare_channel reply|evaluate ROUNDTRIP_JS | bare_channel --page FILE\n";
         return 2;
     }
-    const bool pageOnly = std::strcmp(argv[1], "--page") == 0;
-    std::ifstream in(pageOnly ? argv[2] : argv[1]);
+    std::ifstream in(argv[2]);
     std::stringstream js;
     js << in.rdbuf();
-    const std::string page = pageOnly ? js.str() : "<!doctype html><meta charset=utf-8><script>" + js.str() + R"(
-        const pending = new Map();
-        window.__reply = (n) => { const done = pending.get(n); pending.delete(n); done(n); };
-        addEventListener('load', () => runRoundTrips('bare', (n, done) => {
-          pending.set(n, done);
-          window.webkit.messageHandlers.bench.postMessage(String(n));
-        }));
-    </script>)";
+    const std::string page = mode == "--page" ? js.str()
+                                              : "<!doctype html><meta charset=utf-8><script>" + js.str() +
+                                                    (mode == "reply" ? kReplyPage : kEvaluatePage) + "</script>";
 
     gtk_init();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -58,8 +77,13 @@ int main(int argc, char** argv) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     GtkWidget* view =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
-    g_signal_connect(content, "script-message-received::bench", G_CALLBACK(onMessage), view);
-    webkit_user_content_manager_register_script_message_handler(content, "bench", nullptr);
+    if (mode == "reply") {
+        g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(onMessageWithReply), nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
+    } else {
+        g_signal_connect(content, "script-message-received::bench", G_CALLBACK(onMessage), view);
+        webkit_user_content_manager_register_script_message_handler(content, "bench", nullptr);
+    }
     GtkWidget* window = gtk_window_new();
     gtk_window_set_default_size(GTK_WINDOW(window), 800, 600);
     gtk_window_set_child(GTK_WINDOW(window), view);

@@ -5,8 +5,10 @@ Each figure is the median of several alternating runs of the host and of a bare 
 window (bench/bare_channel), on one virtual display:
   - start-up: process start to start page loaded, and to the launch cover faded out;
   - memory: proportional set size (PSS) of the process tree once the page has loaded;
-  - bridge: round trips one at a time and with 1000 in flight, against the engine's own channel;
-  - the native side's own cost per bridge call (bench/native_cost, no engine).
+  - bridge: round trips one at a time and with 1000 in flight, against the floor, the engine's
+    own reply channel (postMessage returning a promise), and against post-then-evaluate;
+  - the native side's own cost per bridge call (bench/native_cost, no engine), and the main
+    thread's time for one message at the bridge's limits (bench/message_cost).
 """
 import json
 import os
@@ -117,17 +119,23 @@ def startup_bundle(tmp):
 
 def main():
     subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count()), "--target", "gamehost_bench",
-                    "bare_channel", "native_cost"], check=True, stdout=subprocess.DEVNULL)
+                    "bare_channel", "native_cost", "message_cost"], check=True, stdout=subprocess.DEVNULL)
     xvfb, display = start_display()
     env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
     env.pop("WAYLAND_DISPLAY", None)
-    results = {k: [] for k in ("host_load", "host_faded", "bare_load", "host_pss", "bare_pss",
-                               "host_seq", "host_flight", "bare_seq", "bare_flight")}
+    channels = {
+        "reply": [BARE, "reply", os.path.join(PAGES, "roundtrip.js")],
+        "evaluate": [BARE, "evaluate", os.path.join(PAGES, "roundtrip.js")],
+        "host": [os.path.join(BUNDLE, "gamehost")],
+    }
+    results = {k: [] for k in ("host_load", "host_faded", "bare_load", "host_pss", "bare_pss")}
+    for label in channels:
+        results[f"{label}_seq"], results[f"{label}_flight"] = [], []
     try:
         with tempfile.TemporaryDirectory() as tmp:
             env["XDG_STATE_HOME"] = tmp
             host_startup = startup_bundle(tmp)
-            for _ in range(RUNS):
+            for run in range(RUNS):
                 started, found, proc = run_until([BARE, "--page", os.path.join(PAGES, "start.html")], env,
                                                  ["BARE loaded"])
                 if "BARE loaded" in found:
@@ -144,9 +152,12 @@ def main():
                     results["host_pss"].append(tree_pss_kib(proc.pid))
                 stop(proc)
 
-                for label, cmd in (("bare", [BARE, os.path.join(PAGES, "roundtrip.js")]),
-                                   ("host", [os.path.join(BUNDLE, "gamehost")])):
-                    _, found, proc = run_until(cmd, env, ["CONSOLE LOG BENCH"], timeout=120)
+                # Each run starts with the next channel, so that none always runs on a machine
+                # that its predecessors have warmed.
+                labels = list(channels)
+                labels = labels[run % len(labels):] + labels[:run % len(labels)]
+                for label in labels:
+                    _, found, proc = run_until(channels[label], env, ["CONSOLE LOG BENCH"], timeout=120)
                     stop(proc)
                     if found:
                         line = found["CONSOLE LOG BENCH"]
@@ -160,19 +171,22 @@ def main():
     def med(key):
         return statistics.median(results[key]) if results[key] else float("nan")
 
-    rows = [
+    print(f"{'':34}{'bare engine':>12}{'host':>12}{'ratio':>8}")
+    for name, bare, host in (
         ("start-up to page loaded, ms", med("bare_load"), med("host_load")),
         ("start-up to cover faded, ms", med("bare_load"), med("host_faded")),
         ("memory after start, PSS MiB", med("bare_pss") / 1024, med("host_pss") / 1024),
-        ("bridge round trip, us", med("bare_seq"), med("host_seq")),
-        ("bridge, 1000 in flight, us/call", med("bare_flight"), med("host_flight")),
-    ]
-    print(f"{'':34}{'bare engine':>12}{'host':>12}{'ratio':>8}")
-    for name, bare, host in rows:
+    ):
         print(f"{name:34}{bare:12.1f}{host:12.1f}{host / bare:8.2f}")
+    print()
+    print(f"{'':34}{'reply ch.':>12}{'post+eval':>12}{'host':>12}{'host/reply':>12}{'host/eval':>12}")
+    for name, key in (("bridge round trip, us", "seq"), ("bridge, 1000 in flight, us/call", "flight")):
+        reply, evaluate, host = med(f"reply_{key}"), med(f"evaluate_{key}"), med(f"host_{key}")
+        print(f"{name:34}{reply:12.1f}{evaluate:12.1f}{host:12.1f}{host / reply:12.2f}{host / evaluate:12.2f}")
     print(f"(medians of {RUNS} alternating runs; the cover fade includes the shell's 250 ms minimum fade)")
     sys.stdout.flush()
     subprocess.run([os.path.join(BUILD, "bench", "native_cost")], check=True)
+    subprocess.run([os.path.join(BUILD, "bench", "message_cost")], check=True)
 
 
 if __name__ == "__main__":

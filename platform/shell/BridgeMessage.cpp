@@ -27,7 +27,7 @@ std::optional<BridgeAddress> readAddress(std::string_view message, std::string_v
 
 // A node of nlohmann::json and what the allocator adds to it, rounded up: what each value costs
 // beyond its text when decoded.
-constexpr size_t kBytesPerValue = 64;
+constexpr size_t kBytesPerValue = 80;
 
 }  // namespace
 

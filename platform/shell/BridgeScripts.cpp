@@ -1,17 +1,52 @@
 #include "shell/BridgeScripts.h"
 
-#include "shell/BridgeMessage.h"
+#include "shell/CallBounds.h"
+
+#include <string>
 
 namespace bridgescripts {
+namespace {
+
+// Both worlds hand messages to each other as events on the window. One event object carries
+// every message, as making one per message costs about as much again as handing it over; a
+// message sent while that event is being dispatched (from a listener of the page's own) gets an
+// event of its own.
+const char* const kSender = R"JS(
+  const sender = (type) => {
+    const init = CustomEvent.prototype.initCustomEvent, dispatch = EventTarget.prototype.dispatchEvent;
+    const event = new CustomEvent(type);
+    let busy = false;
+    return (detail) => {
+      if (busy) {
+        dispatch.call(window, new CustomEvent(type, { detail }));
+        return;
+      }
+      busy = true;
+      try {
+        init.call(event, type, false, false, detail);
+        dispatch.call(window, event);
+      } finally {
+        busy = false;
+      }
+    };
+  };
+)JS";
+
+void fill(std::string& script, const std::string& name, const std::string& value) {
+    script.replace(script.find(name), name.size(), value);
+}
+
+}  // namespace
 
 std::string pageWorld() {
     std::string script = R"JS(
 (() => {
   if (window.shell) return;
   const maxMessage = @MAX@;
-  const dispatch = EventTarget.prototype.dispatchEvent.bind(window);
+@SENDER@
+  const sendExec = sender('shell:exec');
   const listen = EventTarget.prototype.addEventListener.bind(window);
-  const Custom = CustomEvent, stringify = JSON.stringify, parse = JSON.parse, later = setTimeout;
+  const stringify = JSON.stringify, parse = JSON.parse, later = setTimeout;
   const encoder = new TextEncoder(), encode = encoder.encode.bind(encoder);
   // The host counts the text in UTF-8, which takes 1 to 3 bytes for each UTF-16 unit here:
   // only a text near the limit needs counting.
@@ -39,7 +74,7 @@ std::string pageWorld() {
       return;
     }
     callbacks.set(token, { success, failure });
-    dispatch(new Custom('shell:exec', { detail: token + ':' + body }));
+    sendExec(token + ':' + body);
   };
   listen('shell:reply', (event) => {
     if (typeof event.detail !== 'string') return;
@@ -53,7 +88,8 @@ std::string pageWorld() {
   Object.defineProperty(window, 'shell', { value: Object.freeze({ exec }), enumerable: true });
 })();
 )JS";
-    script.replace(script.find("@MAX@"), 5, std::to_string(kBridgeLimits.maxBytes));
+    fill(script, "@MAX@", std::to_string(CallBounds{}.message.maxBytes));
+    fill(script, "@SENDER@", kSender);
     return script;
 }
 
@@ -63,9 +99,11 @@ std::string bridgeWorld() {
   const handler = window.webkit.messageHandlers.shell;
   const post = handler.postMessage.bind(handler);
   const maxPosted = @MAX@ + 160;  // the message, its reply address and this document's name
+  const maxWaiting = @WAITING@, perCall = @PERCALL@;
   // This document's name for the host, which addresses every delivery of replies to it.
   const documentName = Math.floor(Math.random() * 0x7fffffff).toString(36) + '-' + Date.now().toString(36);
-  const handOn = (replies) => dispatchEvent(new CustomEvent('shell:reply', { detail: replies }));
+@SENDER@
+  const handOn = sender('shell:reply');
   // Deliveries come both as the engine's answers to posted messages and as scripts the host
   // runs here, and the engine keeps no order between the two: each is numbered, and none is
   // handed on before every one sent ahead of it.
@@ -87,17 +125,38 @@ std::string bridgeWorld() {
       handOn(replies);
     }
   };
-  const ignore = () => {};
+  // What the messages posted and not yet answered weigh: on their way to the host, or held by it
+  // for calls that wait.
+  let waiting = 0;
+  const refuse = (detail, weight) => {
+    const token = detail.slice(0, detail.indexOf(':'));
+    const why = 'Refused: the calls on their way to the host and waiting for replies hold ' + waiting +
+      ' bytes, and this one\'s ' + weight + ' more would pass the limit of ' + maxWaiting;
+    setTimeout(() => handOn(JSON.stringify([[token, @REFUSED@, true, why, false]])), 0);
+  };
   addEventListener('shell:exec', (event) => {
+    const detail = event.detail;
     // Only the page's own events bypass its size check; one that would be refused for its size
     // is not worth the host's time to take in.
-    if (typeof event.detail !== 'string' || event.detail.length > maxPosted) return;
-    post(documentName + ':' + event.detail).then(receive, ignore);
+    if (typeof detail !== 'string' || detail.length > maxPosted) return;
+    const weight = detail.length + perCall;
+    if (waiting + weight > maxWaiting) {
+      refuse(detail, weight);
+      return;
+    }
+    waiting += weight;
+    const settled = () => { waiting -= weight; };
+    post(documentName + ':' + detail).then((delivery) => { settled(); receive(delivery); }, settled);
   });
   globalThis.__shellDeliver = receive;
 })();
 )JS";
-    script.replace(script.find("@MAX@"), 5, std::to_string(kBridgeLimits.maxBytes));
+    const CallBounds bounds;
+    fill(script, "@MAX@", std::to_string(bounds.message.maxBytes));
+    fill(script, "@WAITING@", std::to_string(bounds.waitingBytes));
+    fill(script, "@PERCALL@", std::to_string(bounds.bytesPerCall));
+    fill(script, "@REFUSED@", std::to_string(static_cast<int>(ResultStatus::WaitingLimitReached)));
+    fill(script, "@SENDER@", kSender);
     return script;
 }
 

@@ -79,6 +79,10 @@ void PluginHost::refuse(const std::string& replyId, ResultStatus status, const s
 }
 
 void PluginHost::handleMessage(std::string_view message, std::unique_ptr<BridgeMessageReply> reply) {
+    bridge_->deliverAfter([&] { dispatch(message, std::move(reply)); });
+}
+
+void PluginHost::dispatch(std::string_view message, std::unique_ptr<BridgeMessageReply> reply) {
     BridgeEnvelope envelope = openBridgeMessage(message, bounds_.message);
     if (!envelope.address) {
         NSLog("Bridge: refused a message from the page: %@", envelope.why);
@@ -106,17 +110,17 @@ void PluginHost::handleMessage(std::string_view message, std::unique_ptr<BridgeM
     }
     BridgeCall& call = *decoded;
     // Names come from the page: in the log they must not pass for lines of their own.
-    const std::string service = nslog::printable(call.service);
-    const std::string actionName = nslog::printable(call.action);
+    auto service = [&] { return nslog::printable(call.service); };
+    auto actionName = [&] { return nslog::printable(call.action); };
     const PluginEntry* entry = config_.pluginForService(call.service);
     if (!entry) {
-        NSLog("Bridge: unknown service \"%@\" (action \"%@\")", service, actionName);
+        NSLog("Bridge: unknown service \"%@\" (action \"%@\")", service(), actionName());
         fail(replyId, ResultStatus::UnknownService, "Unknown service: " + call.service);
         return;
     }
     const PluginAction* action = PluginActions::shared().find(entry->className, call.action);
     if (!action) {
-        NSLog("Bridge: service \"%@\" has no action \"%@\"", service, actionName);
+        NSLog("Bridge: service \"%@\" has no action \"%@\"", service(), actionName());
         fail(replyId, ResultStatus::UnknownAction, "Unknown action: " + call.service + "." + call.action);
         return;
     }
@@ -132,10 +136,10 @@ void PluginHost::handleMessage(std::string_view message, std::unique_ptr<BridgeM
     try {
         (*action)(*plugin, command);
     } catch (const NSException& e) {
-        NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, e.name(), e.reason());
+        NSLog("Bridge: %@.%@ raised %@: %@", service(), actionName(), e.name(), e.reason());
     } catch (const std::exception& e) {
-        NSLog("Bridge: %@.%@ raised %@: %@", service, actionName, demangled(typeid(e).name()), e.what());
+        NSLog("Bridge: %@.%@ raised %@: %@", service(), actionName(), demangled(typeid(e).name()), e.what());
     } catch (...) {
-        NSLog("Bridge: %@.%@ raised an unknown exception", service, actionName);
+        NSLog("Bridge: %@.%@ raised an unknown exception", service(), actionName());
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "shell/ArgumentBudget.h"
-#include "shell/BridgeMessage.h"
+#include "shell/CallBounds.h"
 #include "shell/NativePlugin.h"
 #include "shell/ShellConfig.h"
 #include "shell/WebScriptBridge.h"
@@ -13,16 +13,6 @@
 #include <string_view>
 
 class ShellViewController;
-
-// What the page's calls may weigh: each message, and every call still waiting together. A waiting
-// call holds its arguments (about heldBytesOf its text) and a share for the call itself: its
-// command, the engine's reply, the plugin's handler. 64 MiB at most is held for calls that wait,
-// whatever their shape, and up to 64 Ki calls can wait at once.
-struct CallBounds {
-    BridgeLimits message = kBridgeLimits;
-    size_t waitingBytes = 64u * 1024u * 1024u;
-    size_t bytesPerCall = 1024;
-};
 
 // Creates the plugins the configuration names (one instance per class, kept for the life of
 // the application) and dispatches the page's calls to their actions.
@@ -47,6 +37,7 @@ public:
 private:
     void fail(const std::string& replyId, ResultStatus status, const std::string& why);
     void refuse(const std::string& replyId, ResultStatus status, const std::string& why);
+    void dispatch(std::string_view message, std::unique_ptr<BridgeMessageReply> reply);
 
     ShellConfig config_;
     std::shared_ptr<WebScriptBridge> bridge_;

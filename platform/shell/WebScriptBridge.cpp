@@ -33,12 +33,25 @@ void WebScriptBridge::sendResult(PluginResult result, const std::string& replyId
 
 void WebScriptBridge::callDidEnd(const std::string& replyId) { enqueue({replyId, std::nullopt}); }
 
+void WebScriptBridge::deliverAfter(const std::function<void()>& work) {
+    struct Delivering {
+        WebScriptBridge& bridge;
+        ~Delivering() {
+            --bridge.delivering_;
+            bridge.deliverPending();
+        }
+    } delivering{*this};
+    ++delivering_;
+    work();
+}
+
 void WebScriptBridge::enqueue(Pending pending) {
+    const bool deliveredAfter = delivering_ > 0 && mainthread::isMainThread();
     bool schedule = false;
     {
         std::lock_guard lock(mutex_);
         pending_.push_back(std::move(pending));
-        schedule = !std::exchange(scheduled_, true);
+        if (!deliveredAfter) schedule = !std::exchange(scheduled_, true);
     }
     if (!schedule) return;
     std::weak_ptr<WebScriptBridge> weak = weak_from_this();

@@ -37,6 +37,10 @@ public:
     // Any thread: the call's command has been freed. Its way back, if still held, is let go in
     // turn with the replies this thread sent before; any later reply goes in a batch.
     void callDidEnd(const std::string& replyId);
+    // Main thread: runs work, and hands over what was sent meanwhile as it ends rather than at the
+    // next turn: a call answered while its message is handled is answered within the engine's
+    // message, one trip there and one back.
+    void deliverAfter(const std::function<void()>& work);
     // Main thread: a new page has committed; replies addressed to earlier pages are stale from
     // now on, and the ways back to them are let go.
     void pageDidChange();
@@ -56,6 +60,7 @@ private:
     std::vector<Pending> pending_;
     bool scheduled_ = false;
     // Main thread only.
+    int delivering_ = 0;  // deliverAfter's work is running: the main thread's replies wait for its end
     std::unordered_map<std::string, std::unique_ptr<BridgeMessageReply>> held_;
     std::map<std::string, uint64_t> nextSequence_;  // by document
 };

@@ -3,13 +3,12 @@
 #include "foundation/NSLog.h"
 #include "uikit/gtk/GtkWidgetPeer.h"
 #include "webview/AppScheme.h"
+#include "webview/webkit/BridgeChannel.h"
 #include "webview/webkit/SchemeHandler.h"
 
-#include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
 #include <memory>
-#include <utility>
 
 namespace {
 
@@ -25,30 +24,6 @@ void registerAppSchemeOnce(WebKitWebContext* context, const std::filesystem::pat
     registerAppScheme(context, contentRoot);
 }
 
-class EngineMessageReply final : public BridgeMessageReply {
-public:
-    EngineMessageReply(WebKitScriptMessageReply* reply, JSCValue* message)
-        : reply_(webkit_script_message_reply_ref(reply)),
-          context_(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message)))) {}
-    ~EngineMessageReply() override {
-        webkit_script_message_reply_unref(reply_);
-        g_object_unref(context_);
-    }
-    EngineMessageReply(const EngineMessageReply&) = delete;
-    EngineMessageReply& operator=(const EngineMessageReply&) = delete;
-
-    void answer(const std::string& text) override {
-        if (std::exchange(answered_, true)) return;
-        g_autoptr(JSCValue) value = jsc_value_new_string(context_, text.c_str());
-        webkit_script_message_reply_return_value(reply_, value);
-    }
-
-private:
-    WebKitScriptMessageReply* reply_;
-    JSCContext* context_;  // the values of the reply are made in the message's own context
-    bool answered_ = false;
-};
-
 class EngineWebView : public WebView {
 public:
     EngineWebView(const WebViewConfiguration& configuration, WebKitNetworkSession* session)
@@ -58,15 +33,15 @@ public:
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
-        WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-        g_signal_connect(content, "script-message-with-reply-received::shell", G_CALLBACK(onScriptMessage), this);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, kBridgeHandler, kBridgeWorld);
+        bridge_ = std::make_unique<BridgeChannel>(
+            webkit_web_view_get_user_content_manager(view_), kBridgeHandler, kBridgeWorld,
+            [this](std::string message, std::unique_ptr<BridgeMessageReply> reply) {
+                if (auto delegate = this->delegate())
+                    delegate->webViewDidReceiveBridgeMessage(*this, std::move(message), std::move(reply));
+            });
     }
 
-    ~EngineWebView() override {
-        g_signal_handlers_disconnect_by_data(view_, this);
-        g_signal_handlers_disconnect_by_data(webkit_web_view_get_user_content_manager(view_), this);
-    }
+    ~EngineWebView() override { g_signal_handlers_disconnect_by_data(view_, this); }
 
     void loadURL(const std::string& url) override { webkit_web_view_load_uri(view_, url.c_str()); }
 
@@ -155,25 +130,9 @@ private:
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
 
-    // Held past the signal, the reply is answered later from the main thread; the engine answers
-    // one that is let go unanswered with undefined.
-    static gboolean onScriptMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
-                                    gpointer data) {
-        auto* self = static_cast<EngineWebView*>(data);
-        auto delegate = self->delegate();
-        if (!delegate) return FALSE;
-        if (!jsc_value_is_string(value)) {
-            NSLog("Dropped a bridge message that is not text");
-            return FALSE;
-        }
-        g_autofree char* text = jsc_value_to_string(value);
-        delegate->webViewDidReceiveBridgeMessage(*self, text ? std::string(text) : std::string(),
-                                                 std::make_unique<EngineMessageReply>(reply, value));
-        return TRUE;
-    }
-
     WebKitWebView* view_ = nullptr;
     bool failed_ = false;
+    std::unique_ptr<BridgeChannel> bridge_;
 };
 
 }  // namespace

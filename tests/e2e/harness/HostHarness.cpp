@@ -191,6 +191,18 @@ void HostHarness::readOutput(int fd) {
 
 bool HostHarness::running() const { return hostPid_ > 0; }
 
+namespace {
+long rssKiB(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+}  // namespace
+
+long HostHarness::processRssKiB() const { return running() ? rssKiB(hostPid_) : 0; }
+
 long HostHarness::processTreeRssKiB() const {
     if (!running()) return 0;
     std::map<int, std::vector<int>> children;
@@ -213,10 +225,7 @@ long HostHarness::processTreeRssKiB() const {
         int pid = todo.back();
         todo.pop_back();
         for (int child : children[pid]) todo.push_back(child);
-        std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-        for (std::string line; std::getline(status, line);) {
-            if (line.rfind("VmRSS:", 0) == 0) total += std::stol(line.substr(6));
-        }
+        total += rssKiB(pid);
     }
     return total;
 }
@@ -283,12 +292,12 @@ size_t HostHarness::countLines(const std::string& text) const {
     return n;
 }
 
-void HostHarness::sendKeys(const std::vector<std::string>& keys) {
+void HostHarness::sendKeys(const std::vector<std::string>& keys, std::chrono::milliseconds settle) {
     for (const auto& key : keys) {
         pid_t pid = spawn({"xdotool", "key", "--clearmodifiers", key}, {"DISPLAY=" + display_}, -1, -1);
         ASSERT_GT(pid, 0) << "cannot run xdotool";
         waitPid(pid, 10s);
-        std::this_thread::sleep_for(150ms);  // let the key's effect reach the screen
+        std::this_thread::sleep_for(settle);
     }
 }
 

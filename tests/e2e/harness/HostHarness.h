@@ -47,6 +47,8 @@ public:
     bool running() const;
     // Resident memory of the host and every process it started (the engine's), in KiB.
     long processTreeRssKiB() const;
+    // Resident memory of the host's own process, in KiB.
+    long processRssKiB() const;
 
     // Waits for a line containing the text that was written after `from` (an index into lines()).
     bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
@@ -58,8 +60,10 @@ public:
     size_t lineCount() const;
     size_t countLines(const std::string& text) const;
 
-    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
-    void sendKeys(const std::vector<std::string>& keys);
+    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window,
+    // each followed by a pause for its effect to reach the screen.
+    void sendKeys(const std::vector<std::string>& keys,
+                  std::chrono::milliseconds settle = std::chrono::milliseconds(150));
     // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.
     Screenshot screenshot(const std::string& name);
     // Takes screenshots until one shows what is wanted; false when the time runs out first.

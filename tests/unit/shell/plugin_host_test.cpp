@@ -93,6 +93,7 @@ TEST_F(PluginHostTest, CallsTheActionWithTheArgumentsAndAnswersTheCallersToken) 
 TEST_F(PluginHostTest, AnswersThroughTheEnginesReplyToTheMessageTheCallCameWith) {
     auto host = makeHost({{"Probe", "ProbePlugin", false}});
     host.handleMessage(call("p.1", "Probe", "answer", {"hello"}), delivered.reply());
+    EXPECT_EQ(delivered.byAnswer, 1u) << "answered within the message, not a turn later";
     host.handleMessage(call("p.2", "Nope", "answer"), delivered.reply());
     host.handleMessage("no address", delivered.reply());
     auto r = replies();

@@ -15,9 +15,11 @@ LSAN_OPTIONS="suppressions=$sup/lsan.supp:print_suppressions=0" \
   ctest --test-dir build-asan --output-on-failure -j"$jobs" -L unit
 # In the whole host, leaks are not checked: the toolkit's loadable modules (GIO, image loaders)
 # are unloaded before the leak report, so their caches show up without a library to name and
-# cannot be told from ours. Memory errors and undefined behaviour still stop the host.
+# cannot be told from ours. Memory errors and undefined behaviour still stop the host. The tests
+# labelled timing measure the window's time and the host's memory, which the sanitizer itself
+# multiplies; they run on the plain build only.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
-  ctest --test-dir build-asan --output-on-failure -j"$jobs" -L e2e
+  ctest --test-dir build-asan --output-on-failure -j"$jobs" -L e2e -LE timing
 
 cmake -S . -B build-tsan -DHOST_SANITIZE=thread -DHOST_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan -j"$(nproc)"

@@ -62,7 +62,7 @@ void ShellViewController::webViewDidFailLoad(WebView&, const std::string& uri, c
     NSLog("The page %@ could not be loaded: %@", uri, reason);
 }
 
-void ShellViewController::webViewDidReceiveBridgeMessage(WebView&, std::string message,
+void ShellViewController::webViewDidReceiveBridgeMessage(WebView&, std::string_view message,
                                                          std::unique_ptr<BridgeMessageReply> reply) {
     if (plugins_) plugins_->handleMessage(message, std::move(reply));
 }

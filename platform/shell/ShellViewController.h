@@ -31,7 +31,7 @@ public:
     void webViewDidCommitNavigation(WebView&) override;
     void webViewDidFinishLoad(WebView&, const std::string& uri) override;
     void webViewDidFailLoad(WebView&, const std::string& uri, const std::string& reason) override;
-    void webViewDidReceiveBridgeMessage(WebView&, std::string message,
+    void webViewDidReceiveBridgeMessage(WebView&, std::string_view message,
                                         std::unique_ptr<BridgeMessageReply> reply) override;
 
 private:

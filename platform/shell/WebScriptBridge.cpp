@@ -46,7 +46,7 @@ void WebScriptBridge::deliverAfter(const std::function<void()>& work) {
 }
 
 void WebScriptBridge::enqueue(Pending pending) {
-    const bool deliveredAfter = delivering_ > 0 && mainthread::isMainThread();
+    const bool deliveredAfter = mainthread::isMainThread() && delivering_ > 0;
     bool schedule = false;
     {
         std::lock_guard lock(mutex_);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct WebViewConfiguration {
     std::filesystem::path contentRoot;  // served as the application's origin
@@ -34,9 +35,9 @@ public:
     virtual void webViewDidCommitNavigation(WebView&) {}
     virtual void webViewDidFinishLoad(WebView&, const std::string& /*uri*/) {}
     virtual void webViewDidFailLoad(WebView&, const std::string& /*uri*/, const std::string& /*reason*/) {}
-    // A message posted by the bridge's isolated world, as the text it posted, with the way back
-    // to the script that posted it.
-    virtual void webViewDidReceiveBridgeMessage(WebView&, std::string /*message*/,
+    // A message posted by the bridge's isolated world, as the text it posted (valid during the
+    // call), with the way back to the script that posted it.
+    virtual void webViewDidReceiveBridgeMessage(WebView&, std::string_view /*message*/,
                                                 std::unique_ptr<BridgeMessageReply> /*reply*/) {}
 };
 

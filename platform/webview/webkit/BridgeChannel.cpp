@@ -65,7 +65,7 @@ BridgeChannel::~BridgeChannel() {
 
 void BridgeChannel::handOn(JSCValue* value, std::unique_ptr<BridgeMessageReply> reply) {
     g_autofree char* text = jsc_value_to_string(value);
-    receive_(text ? std::string(text) : std::string(), std::move(reply));
+    receive_(text ? std::string_view(text) : std::string_view(), std::move(reply));
 }
 
 // Held past the signal, the reply is answered later from the main thread.

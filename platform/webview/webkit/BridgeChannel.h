@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // The bridge's message handler on the engine: the engine's reply channel, registered in the
 // bridge's isolated world, so that each posted message comes with the way back to the script that
@@ -18,7 +19,7 @@
 // fast the page posts.
 class BridgeChannel {
 public:
-    using Receiver = std::function<void(std::string message, std::unique_ptr<BridgeMessageReply> reply)>;
+    using Receiver = std::function<void(std::string_view message, std::unique_ptr<BridgeMessageReply> reply)>;
 
     BridgeChannel(WebKitUserContentManager* content, const char* handler, const char* world, Receiver receive);
     ~BridgeChannel();

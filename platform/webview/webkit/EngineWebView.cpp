@@ -35,9 +35,9 @@ public:
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
         bridge_ = std::make_unique<BridgeChannel>(
             webkit_web_view_get_user_content_manager(view_), kBridgeHandler, kBridgeWorld,
-            [this](std::string message, std::unique_ptr<BridgeMessageReply> reply) {
+            [this](std::string_view message, std::unique_ptr<BridgeMessageReply> reply) {
                 if (auto delegate = this->delegate())
-                    delegate->webViewDidReceiveBridgeMessage(*this, std::move(message), std::move(reply));
+                    delegate->webViewDidReceiveBridgeMessage(*this, message, std::move(reply));
             });
     }
 

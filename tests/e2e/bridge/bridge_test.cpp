@@ -66,6 +66,18 @@ TEST_F(Bridge, BadCallsGetAFailureAndTheHostKeepsRunning) {
     EXPECT_EQ(host->countLines("RESULT {\"name\":\"raise\""), 0u) << "an exception must not invent a reply";
 }
 
+TEST_F(Bridge, ThePageCountsAMessagesSizeAsTheHostDoes) {
+    run("sizeLimit");
+    EXPECT_EQ(resultOf("at-limit"), json::parse(R"({"ok":true,"same":true})"));
+    json over = resultOf("over-limit");
+    EXPECT_EQ(over["ok"], false);
+    EXPECT_NE(over["payload"].get<std::string>().find("over the size limit"), std::string::npos) << over;
+    EXPECT_EQ(resultOf("direct"), json::parse(R"({"direct.fits":1,"direct.over":23})"));
+    // The page refused its own call over the limit without sending it: the host refused only the
+    // one that went past the page's check.
+    EXPECT_EQ(host->countLines("bytes is over the limit of 1048576"), 1u);
+}
+
 TEST_F(Bridge, KeptOpenRepliesKeepTheCallbackUntilTheLastOne) {
     run("keepOpen");
     EXPECT_EQ(resultOf("stream"), json::parse(R"([0, 1, 2, "last"])"));

@@ -35,6 +35,28 @@ const scenarios = {
     result('after-raise', await call('Echo', 'echoFirst', ['alive']));
   },
 
+  // Texts that take two bytes a letter in UTF-8: the page's own check counts them as the host does.
+  async sizeLimit() {
+    const limit = 1024 * 1024;
+    const overhead = JSON.stringify({ service: 'Echo', action: 'echoFirst', args: [''] }).length;
+    const atTheLimit = 'é'.repeat(Math.floor((limit - overhead) / 2)) + 'x'.repeat((limit - overhead) % 2);
+    const over = atTheLimit + 'x';
+    const fits = await call('Echo', 'echoFirst', [atTheLimit]);
+    result('at-limit', { ok: fits.ok, same: fits.payload === atTheLimit });
+    result('over-limit', await call('Echo', 'echoFirst', [over]));
+    // The same two, past the page's check: the host's answers, as the bridge hands them on.
+    const statuses = {};
+    addEventListener('shell:reply', (event) => {
+      for (const [token, status] of JSON.parse(event.detail)) if (token.startsWith('direct.')) statuses[token] = status;
+    });
+    const direct = (token, text) => dispatchEvent(new CustomEvent('shell:exec', {
+      detail: token + ':' + JSON.stringify({ service: 'Echo', action: 'echoFirst', args: [text] }) }));
+    direct('direct.fits', atTheLimit);
+    direct('direct.over', over);
+    await call('Echo', 'nothing', []);
+    result('direct', statuses);
+  },
+
   async keepOpen() {
     const seen = [];
     window.shell.exec((payload) => seen.push(payload), () => seen.push('failure'), 'Echo', 'stream', [3]);

@@ -2,6 +2,10 @@
 //   bare_channel reply ROUNDTRIP_JS     the engine's own reply channel, the floor a bridge is
 //                                       measured against: the page's postMessage returns a
 //                                       promise, which the native side answers at once.
+//   bare_channel isolated ROUNDTRIP_JS  the same reply channel registered in an isolated world, as
+//                                       a bridge must keep it from the page: the page reaches it
+//                                       through an event on the window, and the answer comes back
+//                                       the same way. What a bridge costs at least.
 //   bare_channel evaluate ROUNDTRIP_JS  post-then-evaluate: the page posts a message, the native
 //                                       side evaluates the reply into the page.
 //   bare_channel --page FILE            loads the page and prints "BARE loaded <wall-clock ms>".
@@ -55,20 +59,37 @@ const char* const kReplyPage = R"(
     addEventListener('load', () => runRoundTrips('reply', (n, done) =>
       window.webkit.messageHandlers.bench.postMessage(String(n)).then((answer) => done(Number(answer)))));)";
 
+const char* const kIsolatedWorld = "bench-isolated";
+const char* const kIsolatedScript = R"(
+    addEventListener('bench:call', (event) => window.webkit.messageHandlers.bench.postMessage(event.detail)
+      .then((answer) => dispatchEvent(new CustomEvent('bench:answer', { detail: answer }))));)";
+const char* const kIsolatedPage = R"(
+    const pending = new Map();
+    addEventListener('bench:answer', (event) => {
+      const n = Number(event.detail), done = pending.get(n);
+      pending.delete(n);
+      done(n);
+    });
+    addEventListener('load', () => runRoundTrips('isolated', (n, done) => {
+      pending.set(n, done);
+      dispatchEvent(new CustomEvent('bench:call', { detail: String(n) }));
+    }));)";
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (argc < 3 || (mode != "reply" && mode != "evaluate" && mode != "--page")) {
-        std::cerr << "usage: bare_channel reply|evaluate ROUNDTRIP_JS | bare_channel --page FILE\n";
+    if (argc < 3 || (mode != "reply" && mode != "isolated" && mode != "evaluate" && mode != "--page")) {
+        std::cerr << "usage: bare_channel reply|isolated|evaluate ROUNDTRIP_JS | bare_channel --page FILE\n";
         return 2;
     }
     std::ifstream in(argv[2]);
     std::stringstream js;
     js << in.rdbuf();
-    const std::string page = mode == "--page" ? js.str()
-                                              : "<!doctype html><meta charset=utf-8><script>" + js.str() +
-                                                    (mode == "reply" ? kReplyPage : kEvaluatePage) + "</script>";
+    const char* channelPage = mode == "reply" ? kReplyPage : mode == "isolated" ? kIsolatedPage : kEvaluatePage;
+    const std::string page = mode == "--page"
+                                 ? js.str()
+                                 : "<!doctype html><meta charset=utf-8><script>" + js.str() + channelPage + "</script>";
 
     gtk_init();
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
@@ -77,9 +98,17 @@ int main(int argc, char** argv) {
     webkit_settings_set_enable_write_console_messages_to_stdout(settings, TRUE);
     GtkWidget* view =
         GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings", settings, nullptr));
-    if (mode == "reply") {
+    if (mode == "reply" || mode == "isolated") {
+        const char* world = mode == "isolated" ? kIsolatedWorld : nullptr;
         g_signal_connect(content, "script-message-with-reply-received::bench", G_CALLBACK(onMessageWithReply), nullptr);
-        webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", nullptr);
+        webkit_user_content_manager_register_script_message_handler_with_reply(content, "bench", world);
+        if (world) {
+            WebKitUserScript* script =
+                webkit_user_script_new_for_world(kIsolatedScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, nullptr, nullptr);
+            webkit_user_content_manager_add_script(content, script);
+            webkit_user_script_unref(script);
+        }
     } else {
         g_signal_connect(content, "script-message-received::bench", G_CALLBACK(onMessage), view);
         webkit_user_content_manager_register_script_message_handler(content, "bench", nullptr);

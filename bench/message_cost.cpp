@@ -2,8 +2,7 @@
 // for their size: opening and weighing the text, decoding it, dispatching the call, freeing the
 // command and handing the reply over. The engine's own hand-over of the text comes on top (about
 // 12 ms a MiB on the machines this was written on).
-#include "shell/PluginHost.h"
-#include "shell/ShellViewController.h"
+#include "BenchShell.h"
 
 #include <glib.h>
 #include <algorithm>
@@ -31,13 +30,8 @@ std::string messageOf(const std::string& unit, const char* action) {
 }  // namespace
 
 int main() {
-    ShellConfig config;
-    config.name = "Bench";
-    config.identifier = "bench";
-    config.plugins = {{"Bench", "BenchPlugin", false}};
-    auto bridge = std::make_shared<WebScriptBridge>([](const std::string&) {});
-    auto controller = std::make_shared<ShellViewController>();
-    PluginHost host(config, bridge, controller);
+    BenchShell shell([](const std::string&) {});
+    PluginHost& host = shell.host;
 
     const std::string deep =
         std::string(kBridgeLimits.maxDepth - 2, '[') + std::string(kBridgeLimits.maxDepth - 2, ']');

@@ -1,8 +1,7 @@
 // The native side's own cost per bridge call, without the engine: open and decode the message,
 // find the plugin and action, run it, and hand the reply over, once through the engine's reply to
 // the message (a call answered at once) and once by script (a call whose reply comes later).
-#include "shell/PluginHost.h"
-#include "shell/ShellViewController.h"
+#include "BenchShell.h"
 
 #include <glib.h>
 #include <chrono>
@@ -24,14 +23,9 @@ private:
 }  // namespace
 
 int main() {
-    ShellConfig config;
-    config.name = "Bench";
-    config.identifier = "bench";
-    config.plugins = {{"Bench", "BenchPlugin", false}};
     size_t scriptBytes = 0, answerBytes = 0;
-    auto bridge = std::make_shared<WebScriptBridge>([&](const std::string& script) { scriptBytes += script.size(); });
-    auto controller = std::make_shared<ShellViewController>();
-    PluginHost host(config, bridge, controller);
+    BenchShell shell([&](const std::string& script) { scriptBytes += script.size(); });
+    PluginHost& host = shell.host;
 
     constexpr int kCalls = 200000;
     for (const bool answered : {true, false}) {

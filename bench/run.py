@@ -6,7 +6,9 @@ window (bench/bare_channel), on one virtual display:
   - start-up: process start to start page loaded, and to the launch cover faded out;
   - memory: proportional set size (PSS) of the process tree once the page has loaded;
   - bridge: round trips one at a time and with 1000 in flight, against the floor, the engine's
-    own reply channel (postMessage returning a promise), and against post-then-evaluate;
+    own reply channel (postMessage returning a promise); against the same channel kept in an
+    isolated world and reached through window events, as a bridge must keep it from the page;
+    and against post-then-evaluate;
   - the native side's own cost per bridge call (bench/native_cost, no engine), and the main
     thread's time for one message at the bridge's limits (bench/message_cost).
 """
@@ -125,6 +127,7 @@ def main():
     env.pop("WAYLAND_DISPLAY", None)
     channels = {
         "reply": [BARE, "reply", os.path.join(PAGES, "roundtrip.js")],
+        "isolated": [BARE, "isolated", os.path.join(PAGES, "roundtrip.js")],
         "evaluate": [BARE, "evaluate", os.path.join(PAGES, "roundtrip.js")],
         "host": [os.path.join(BUNDLE, "gamehost")],
     }
@@ -179,10 +182,12 @@ def main():
     ):
         print(f"{name:34}{bare:12.1f}{host:12.1f}{host / bare:8.2f}")
     print()
-    print(f"{'':34}{'reply ch.':>12}{'post+eval':>12}{'host':>12}{'host/reply':>12}{'host/eval':>12}")
+    print(f"{'':34}{'reply ch.':>10}{'isolated':>10}{'post+eval':>10}{'host':>10}"
+          f"{'/reply':>8}{'/isol.':>8}{'/eval':>8}")
     for name, key in (("bridge round trip, us", "seq"), ("bridge, 1000 in flight, us/call", "flight")):
-        reply, evaluate, host = med(f"reply_{key}"), med(f"evaluate_{key}"), med(f"host_{key}")
-        print(f"{name:34}{reply:12.1f}{evaluate:12.1f}{host:12.1f}{host / reply:12.2f}{host / evaluate:12.2f}")
+        reply, isolated, evaluate, host = (med(f"{label}_{key}") for label in ("reply", "isolated", "evaluate", "host"))
+        print(f"{name:34}{reply:10.1f}{isolated:10.1f}{evaluate:10.1f}{host:10.1f}"
+              f"{host / reply:8.2f}{host / isolated:8.2f}{host / evaluate:8.2f}")
     print(f"(medians of {RUNS} alternating runs; the cover fade includes the shell's 250 ms minimum fade)")
     sys.stdout.flush()
     subprocess.run([os.path.join(BUILD, "bench", "native_cost")], check=True)

@@ -23,7 +23,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BUILD = os.path.abspath(os.environ.get("BUILD_DIR", os.path.join(ROOT, "build")))
-RUNS = int(os.environ.get("BENCH_RUNS", "5"))
+RUNS = int(os.environ.get("BENCH_RUNS", "7"))
 BUNDLE = os.path.join(BUILD, "bench-bundle")
 BARE = os.path.join(BUILD, "bench", "bare_channel")
 PAGES = os.path.join(ROOT, "bench", "bundle", "www")

@@ -144,9 +144,15 @@ std::string bridgeWorld() {
       refuse(detail, weight);
       return;
     }
+    let answer;
+    try {
+      answer = post(documentName + ':' + detail);
+    } catch (e) {
+      return;  // the engine would not take it: nothing is on its way
+    }
     waiting += weight;
     const settled = () => { waiting -= weight; };
-    post(documentName + ':' + detail).then((delivery) => { settled(); receive(delivery); }, settled);
+    answer.then((delivery) => { settled(); receive(delivery); }, settled);
   });
   globalThis.__shellDeliver = receive;
 })();

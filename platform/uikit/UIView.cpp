@@ -10,6 +10,7 @@ std::unique_ptr<ViewPeer> containerPeer() {
     return backend ? backend->makeContainerPeer() : nullptr;
 }
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+constexpr double kMinimumHitTestAlpha = 0.01;
 }  // namespace
 
 struct UIView::Fade {
@@ -34,11 +35,22 @@ void UIView::setAlpha(double alpha) {
 void UIView::applyAlpha(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     if (peer_) peer_->setAlpha(alpha_);
+    updatePointerInput();
+}
+
+bool UIView::takesPointerInput() const { return animation_ == 0 && alpha_ >= kMinimumHitTestAlpha; }
+
+void UIView::updatePointerInput() {
+    if (peer_) peer_->setTakesPointerInput(takesPointerInput());
 }
 
 void UIView::setHidden(bool hidden) {
     hidden_ = hidden;
     if (peer_) peer_->setHidden(hidden);
+}
+
+void UIView::becomeFirstResponder() {
+    if (peer_) peer_->becomeFirstResponder();
 }
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
@@ -59,9 +71,11 @@ void UIView::removeFromSuperview() {
 }
 
 void UIView::cancelAnimation() {
-    if (animation_ != 0) g_source_remove(animation_);
+    if (animation_ == 0) return;
+    g_source_remove(animation_);
     animation_ = 0;
     fade_.reset();
+    updatePointerInput();
 }
 
 void UIView::animateAlpha(double target, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
@@ -87,10 +101,12 @@ void UIView::animateAlpha(double target, std::chrono::milliseconds delay, std::c
             auto finished = std::move(f.done);
             self->animation_ = 0;
             self->fade_.reset();
+            self->updatePointerInput();
             if (finished) finished();
             return G_SOURCE_REMOVE;
         },
         this);
+    updatePointerInput();
 }
 
 std::string UIView::description() const { return "<UIView alpha=" + std::to_string(alpha_) + ">"; }

@@ -18,8 +18,16 @@ public:
     // Sets the drawn opacity, 0.0 (transparent) to 1.0 (opaque); stops a running fade.
     void setAlpha(double alpha);
 
+    // As in UIKit, a view takes no pointer input while it is nearly transparent (alpha below
+    // 0.01) or while its alpha is being animated; the pointer reaches what lies beneath.
+    bool takesPointerInput() const;
+
     bool isHidden() const { return hidden_; }
     void setHidden(bool hidden);
+
+    // The view takes the keyboard, now or, while a screen over it holds the keyboard, as soon as
+    // that screen lets go of it. Without a display there is no keyboard: nothing happens.
+    void becomeFirstResponder();
 
     // Subviews are drawn in the order they were added, the last on top, each over the whole view.
     void addSubview(std::shared_ptr<UIView> view);
@@ -41,6 +49,7 @@ protected:
 private:
     void applyAlpha(double alpha);
     void cancelAnimation();
+    void updatePointerInput();
 
     double alpha_ = 1.0;
     bool hidden_ = false;

@@ -11,7 +11,48 @@ GtkWidgetPeer::GtkWidgetPeer(GtkWidget* widget) : widget_(GTK_WIDGET(g_object_re
 
 GtkWidgetPeer::~GtkWidgetPeer() { g_object_unref(widget_); }
 
+namespace {
+constexpr const char* kFirstResponderKey = "uikit-first-responder";
+
+// Gives the keyboard back to the view that asked to be first responder when the window's
+// focus has gone to nothing (the widget that had it went away with its screen).
+void restoreFirstResponder(GtkWindow* window) {
+    if (gtk_window_get_focus(window)) return;
+    auto* responder = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kFirstResponderKey));
+    if (responder && gtk_widget_get_mapped(responder)) gtk_widget_grab_focus(responder);
+}
+
+// Once the focus change has settled: a screen that closes hands its focus on before its
+// widgets go, and a widget only just shown may not take the focus yet.
+void restoreFirstResponderSoon(GtkWindow* window) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            restoreFirstResponder(GTK_WINDOW(data));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window), g_object_unref);
+}
+}  // namespace
+
 void GtkWidgetPeer::setAlpha(double alpha) { gtk_widget_set_opacity(widget_, alpha); }
+
+void GtkWidgetPeer::setTakesPointerInput(bool takes) { gtk_widget_set_can_target(widget_, takes); }
+
+void GtkWidgetPeer::becomeFirstResponder() {
+    auto* window = GTK_WINDOW(gtk_widget_get_root(widget_));
+    if (!GTK_IS_WINDOW(window)) return;
+    if (!g_object_get_data(G_OBJECT(window), kFirstResponderKey)) {
+        g_signal_connect(window, "notify::focus-widget",
+                         G_CALLBACK(+[](GtkWindow* w, GParamSpec*, gpointer) { restoreFirstResponderSoon(w); }),
+                         nullptr);
+    }
+    // Held by the window until another view takes its place.
+    g_object_set_data_full(G_OBJECT(window), kFirstResponderKey, g_object_ref(widget_), g_object_unref);
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (!focus || !gtk_widget_get_mapped(focus)) gtk_widget_grab_focus(widget_);
+    restoreFirstResponderSoon(window);
+}
 
 void GtkWidgetPeer::setHidden(bool hidden) { gtk_widget_set_visible(widget_, !hidden); }
 

@@ -15,6 +15,8 @@ public:
 
     void setAlpha(double alpha) override;
     void setHidden(bool hidden) override;
+    void setTakesPointerInput(bool takes) override;
+    void becomeFirstResponder() override;
     void addSubview(ViewPeer& child) override;
     void removeSubview(ViewPeer& child) override;
     void* nativeWidget() override { return widget_; }

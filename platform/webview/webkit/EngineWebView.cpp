@@ -8,6 +8,9 @@
 #include <jsc/jsc.h>
 #include <webkit/webkit.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 constexpr const char* kBridgeWorld = "shell-bridge";
@@ -42,6 +45,26 @@ public:
     }
 
     void loadURL(const std::string& url) override { webkit_web_view_load_uri(view_, url.c_str()); }
+
+    void whenPageHasDrawn(std::function<void()> drawn) override {
+        // A frame has been drawn once the second animation frame begins: the first one's
+        // rendering went out in between.
+        static const char kTwoFrames[] =
+            "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));";
+        webkit_web_view_call_async_javascript_function(
+            view_, kTwoFrames, -1, nullptr, kBridgeWorld, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+                // A page that went away answers with an error; either way there is no more to wait for.
+                GError* error = nullptr;
+                if (JSCValue* value =
+                        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                    g_object_unref(value);
+                g_clear_error(&error);
+                (*done)();
+            },
+            new std::function<void()>(std::move(drawn)));
+    }
 
     void evaluateInBridgeWorld(const std::string& script) override {
         webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), kBridgeWorld,

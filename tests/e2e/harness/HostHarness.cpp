@@ -91,6 +91,8 @@ HostHarness::HostHarness(const BundleSpec& spec) {
     root_ = mkdtemp(pattern.data());
     bundle_ = root_ / "bundle";
     stateHome_ = root_ / "state";
+    dataHome_ = root_ / "data";
+    cacheHome_ = root_ / "cache";
     fs::create_directories(bundle_ / "www");
     fs::create_directories(stateHome_);
     artifacts_ = fs::path(HOST_E2E_ARTIFACTS) / currentTestName();
@@ -157,8 +159,13 @@ void HostHarness::start() {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     exitStatus_.reset();
-    std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_STATE_HOME=" + stateHome_.string(), "NO_AT_BRIDGE=1",
-                                    "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
+    std::vector<std::string> env = {"DISPLAY=" + display_,
+                                    "XDG_STATE_HOME=" + stateHome_.string(),
+                                    "XDG_DATA_HOME=" + dataHome_.string(),
+                                    "XDG_CACHE_HOME=" + cacheHome_.string(),
+                                    "NO_AT_BRIDGE=1",
+                                    "GDK_BACKEND=x11",
+                                    "WAYLAND_DISPLAY="};
     if (const char* sandbox = std::getenv("HOST_E2E_DISABLE_SANDBOX"); sandbox && *sandbox == '1')
         env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
     hostPid_ = spawn({(bundle_ / "gamehost").string()}, env, fds[1], fds[1]);
@@ -290,6 +297,13 @@ void HostHarness::sendKeys(const std::vector<std::string>& keys) {
         waitPid(pid, 10s);
         std::this_thread::sleep_for(150ms);  // let the key's effect reach the screen
     }
+}
+
+void HostHarness::click(int x, int y) {
+    pid_t pid = spawn({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"},
+                      {"DISPLAY=" + display_}, -1, -1);
+    ASSERT_GT(pid, 0) << "cannot run xdotool";
+    waitPid(pid, 10s);
 }
 
 bool HostHarness::waitForScreen(const std::string& name, const std::function<bool(const Screenshot&)>& wanted,

@@ -24,8 +24,8 @@ struct BundleSpec {
     std::string executable;                    // a host build of the tests' own; the real host when empty
 };
 
-// Runs the real host in a bundle of its own, on a virtual display of its own, with a state
-// folder of its own, and collects everything it writes (log and page console lines).
+// Runs the real host in a bundle of its own, on a virtual display of its own, with state, data
+// and cache homes of its own, and collects everything it writes (log and page console lines).
 class HostHarness {
 public:
     explicit HostHarness(const BundleSpec& spec);
@@ -60,6 +60,8 @@ public:
 
     // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
     void sendKeys(const std::vector<std::string>& keys);
+    // A click of the left mouse button at a point of the display.
+    void click(int x, int y);
     // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.
     Screenshot screenshot(const std::string& name);
     // Takes screenshots until one shows what is wanted; false when the time runs out first.
@@ -68,6 +70,8 @@ public:
 
     const std::filesystem::path& bundleDir() const { return bundle_; }
     const std::filesystem::path& stateHome() const { return stateHome_; }
+    const std::filesystem::path& dataHome() const { return dataHome_; }
+    const std::filesystem::path& cacheHome() const { return cacheHome_; }
     std::string display() const { return display_; }
 
 private:
@@ -77,6 +81,8 @@ private:
     std::filesystem::path root_;
     std::filesystem::path bundle_;
     std::filesystem::path stateHome_;
+    std::filesystem::path dataHome_;
+    std::filesystem::path cacheHome_;
     std::filesystem::path artifacts_;
     int xvfbPid_ = -1;
     std::string display_;

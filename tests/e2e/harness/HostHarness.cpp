@@ -159,6 +159,10 @@ void HostHarness::start() {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     exitStatus_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        outputEnded_ = false;
+    }
     std::vector<std::string> env = {"DISPLAY=" + display_,
                                     "XDG_STATE_HOME=" + stateHome_.string(),
                                     "XDG_DATA_HOME=" + dataHome_.string(),
@@ -192,6 +196,7 @@ void HostHarness::readOutput(int fd) {
     }
     std::lock_guard lock(mutex_);
     if (!pending.empty()) lines_.push_back(pending);
+    outputEnded_ = true;
     changed_.notify_all();
     close(fd);
 }
@@ -260,6 +265,7 @@ bool HostHarness::waitForLine(const std::string& text, std::chrono::milliseconds
 std::string HostHarness::lineContaining(const std::string& text, std::chrono::milliseconds timeout, size_t from) {
     std::unique_lock lock(mutex_);
     std::string found;
+    // A host that has ended writes nothing more: no point waiting out the time.
     changed_.wait_for(lock, timeout, [&] {
         for (size_t i = from; i < lines_.size(); ++i) {
             if (lines_[i].find(text) != std::string::npos) {
@@ -267,7 +273,7 @@ std::string HostHarness::lineContaining(const std::string& text, std::chrono::mi
                 return true;
             }
         }
-        return false;
+        return outputEnded_;
     });
     return found;
 }

@@ -48,7 +48,8 @@ public:
     // Resident memory of the host and every process it started (the engine's), in KiB.
     long processTreeRssKiB() const;
 
-    // Waits for a line containing the text that was written after `from` (an index into lines()).
+    // Waits for a line containing the text that was written after `from` (an index into lines()),
+    // for as long as the host runs.
     bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                      size_t from = 0);
     // The first line containing the text, waited for; empty on time-out.
@@ -92,4 +93,5 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;
+    bool outputEnded_ = false;  // the host, and everything it started, closed its output
 };

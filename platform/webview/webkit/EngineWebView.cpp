@@ -25,6 +25,11 @@ void registerAppSchemeOnce(WebKitWebContext* context, const std::filesystem::pat
     registerAppScheme(context, contentRoot);
 }
 
+void logRefusedDownload(WebKitURIRequest* request) {
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    NSLog("Refused to download %@: the game saves no files", nslog::printable(uri ? uri : ""));
+}
+
 class EngineWebView : public WebView {
 public:
     EngineWebView(const WebViewConfiguration& configuration, WebKitNetworkSession* session)
@@ -34,6 +39,7 @@ public:
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+        refuseNativeDialogs(view_);
         WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
         g_signal_connect(content, "script-message-received::shell", G_CALLBACK(onScriptMessage), this);
         webkit_user_content_manager_register_script_message_handler(content, kBridgeHandler, kBridgeWorld);
@@ -130,6 +136,14 @@ private:
 
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            // What the engine cannot show it would save to the user's files: a download.
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+            logRefusedDownload(webkit_response_policy_decision_get_request(response));
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
             return FALSE;
@@ -150,6 +164,33 @@ private:
     }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    // The page gets no window of the toolkit's: the print dialog, the file and colour choosers
+    // and the context menu (whose entries save files) could each reach the user's files, and
+    // would stand over the game. The system's own screens are the only ones.
+    static void refuseNativeDialogs(WebKitWebView* view) {
+        g_signal_connect(view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*) -> gboolean {
+                             NSLog("Refused the page's request to print: the game opens no print dialog");
+                             return TRUE;
+                         }),
+                         nullptr);
+        g_signal_connect(view, "run-file-chooser",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request) -> gboolean {
+                             NSLog("Refused the page's request to choose a file: the game opens no file chooser");
+                             webkit_file_chooser_request_cancel(request);
+                             return TRUE;
+                         }),
+                         nullptr);
+        g_signal_connect(view, "run-color-chooser",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitColorChooserRequest* request) -> gboolean {
+                             NSLog("Refused the page's request to choose a colour: the game opens no colour chooser");
+                             webkit_color_chooser_request_cancel(request);
+                             return TRUE;
+                         }),
+                         nullptr);
+        // A game uses the secondary button for itself; it is not logged, as a player may press it often.
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*) -> gboolean { return TRUE; }), nullptr);
+    }
 
     static void onScriptMessage(WebKitUserContentManager*, JSCValue* value, gpointer data) {
         auto* self = static_cast<EngineWebView*>(data);
@@ -173,6 +214,13 @@ private:
 WebView::Factory makeEngineWebViewFactory(EngineStorage storage) {
     std::shared_ptr<WebKitNetworkSession> session(
         webkit_network_session_new(storage.dataDirectory.c_str(), storage.cacheDirectory.c_str()), g_object_unref);
+    // A link the page marks for download starts one without asking the policy first.
+    g_signal_connect(session.get(), "download-started",
+                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download) {
+                         logRefusedDownload(webkit_download_get_request(download));
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
     return [session](const WebViewConfiguration& configuration) -> std::shared_ptr<WebView> {
         return std::make_shared<EngineWebView>(configuration, session.get());
     };

@@ -167,6 +167,7 @@ void HostHarness::start() {
                                     "XDG_STATE_HOME=" + stateHome_.string(),
                                     "XDG_DATA_HOME=" + dataHome_.string(),
                                     "XDG_CACHE_HOME=" + cacheHome_.string(),
+                                    "HOME=" + (root_ / "home").string(),
                                     "NO_AT_BRIDGE=1",
                                     "GDK_BACKEND=x11",
                                     "WAYLAND_DISPLAY="};
@@ -305,9 +306,10 @@ void HostHarness::sendKeys(const std::vector<std::string>& keys) {
     }
 }
 
-void HostHarness::click(int x, int y) {
-    pid_t pid = spawn({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", "1"},
-                      {"DISPLAY=" + display_}, -1, -1);
+void HostHarness::click(int x, int y, int button) {
+    pid_t pid =
+        spawn({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)},
+              {"DISPLAY=" + display_}, -1, -1);
     ASSERT_GT(pid, 0) << "cannot run xdotool";
     waitPid(pid, 10s);
 }

@@ -61,8 +61,8 @@ public:
 
     // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
     void sendKeys(const std::vector<std::string>& keys);
-    // A click of the left mouse button at a point of the display.
-    void click(int x, int y);
+    // A click of a mouse button (1 the primary, 3 the secondary) at a point of the display.
+    void click(int x, int y, int button = 1);
     // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.
     Screenshot screenshot(const std::string& name);
     // Takes screenshots until one shows what is wanted; false when the time runs out first.

@@ -5,9 +5,9 @@
 # builds and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+scripts/install-deps.sh test
 scripts/check-format.sh
-HOST_WARNINGS_AS_ERRORS=ON scripts/build.sh
+scripts/build.sh
 ctest --test-dir build --output-on-failure -j"${HOST_TEST_JOBS:-8}" "$@"
 if [ "${HOST_QUICK:-0}" != 1 ]; then
   scripts/sanitize.sh

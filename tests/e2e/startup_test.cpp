@@ -47,6 +47,24 @@ TEST(Startup, SampleGameLogsTheDelegateClassOnceAndShowsItsTitleScreen) {
     EXPECT_EQ(startupLines, 1u);
 }
 
+// What the desktop knows the window by: its title and its class, from the bundle's name and id.
+TEST(Startup, TheWindowCarriesTheGamesNameAndIdentity) {
+    auto config = startupConfig("index.html");
+    config["name"] = "Star Hopper édition";
+    config["id"] = "org.example.starhopper";
+    HostHarness host({.pages = "startup", .shellConfig = config});
+    host.start();
+    ASSERT_TRUE(host.waitForLine("page ready", 30s));
+    const std::string windows = host.run({"xdotool", "search", "--class", "org.example.starhopper"});
+    ASSERT_FALSE(windows.empty()) << "no window of the class org.example.starhopper";
+    const std::string window = windows.substr(0, windows.find('\n'));
+    const std::string properties = host.run({"xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME"});
+    EXPECT_NE(properties.find("WM_CLASS(STRING) = \"org.example.starhopper\", \"org.example.starhopper\""),
+              std::string::npos)
+        << properties;
+    EXPECT_NE(properties.find("_NET_WM_NAME(UTF8_STRING) = \"Star Hopper édition\""), std::string::npos) << properties;
+}
+
 TEST(Startup, CoverHidesTheWebViewUntilThePageHasLoadedThenFades) {
     HostHarness host({.pages = "startup", .shellConfig = startupConfig("slow.html")});
     host.start();

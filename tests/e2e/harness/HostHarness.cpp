@@ -306,6 +306,19 @@ void HostHarness::sendKeys(const std::vector<std::string>& keys) {
     }
 }
 
+std::string HostHarness::run(const std::vector<std::string>& command) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    pid_t pid = spawn(command, {"DISPLAY=" + display_}, fds[1], -1);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0) waitPid(pid, 10s);
+    return out;
+}
+
 void HostHarness::click(int x, int y, int button) {
     pid_t pid =
         spawn({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)},

@@ -61,6 +61,8 @@ public:
 
     // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
     void sendKeys(const std::vector<std::string>& keys);
+    // What a command run against the test's display prints on its standard output.
+    std::string run(const std::vector<std::string>& command);
     // A click of a mouse button (1 the primary, 3 the secondary) at a point of the display.
     void click(int x, int y, int button = 1);
     // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.

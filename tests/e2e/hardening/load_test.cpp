@@ -7,7 +7,8 @@
 using namespace std::chrono_literals;
 
 TEST(Load, AHundredThousandCallsToBothPluginsAreEachAnsweredOnceWithMemoryFlat) {
-    HostHarness host({.pages = "hardening", .shellConfig = HostHarness::defaultConfig("load.html")});
+    HostHarness host(
+        {.sampleResources = true, .pages = "hardening", .shellConfig = HostHarness::defaultConfig("load.html")});
     host.start();
     std::vector<long> rss;
     for (int done = 20000; done <= 100000; done += 20000) {

@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev nlohmann-json3-dev shared-mime-info
   googletest libgtest-dev libgmock-dev
   xvfb xauth xdotool imagemagick fonts-dejavu-core
   clang-format clang libclang-rt-14-dev python3

@@ -58,6 +58,14 @@ std::string urlForPage(std::string_view pagePath) {
 
 std::string originPattern() { return origin() + "/*"; }
 
+std::string contentSecurityPolicy() {
+    // The origin by name as well as 'self': a sandboxed frame of the application's own pages is
+    // an origin of its own, for which 'self' would refuse the bundle's scripts.
+    const std::string own = "'self' " + origin();
+    return "script-src " + own + " 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; worker-src " + own +
+           "; frame-src " + own + "; object-src " + own;
+}
+
 bool isAppOrigin(std::string_view uri) {
     const std::string text(uri);
     // Escapes stay undecoded so that any path parses, and the host is not read as a DNS name.

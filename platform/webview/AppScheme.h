@@ -28,6 +28,12 @@ std::string originPattern();
 // not parse is nobody's origin.
 bool isAppOrigin(std::string_view uri);
 
+// Carried by every response of the origin. Scripts, modules, workers, frames and objects come
+// from the application's own origin only, so nothing fetched from elsewhere can run next to
+// the bridge; inline script, eval and WebAssembly compilation stay allowed, as games use them.
+// Data (images, media, fetch) is left to the engine's defaults for a secure page.
+std::string contentSecurityPolicy();
+
 struct Resolution {
     int status = 404;  // 200, 400 (malformed), 403 (outside the root or the origin) or 404
     std::filesystem::path file;

@@ -7,7 +7,7 @@
 
 namespace {
 
-// The type goes out as a real header: the bare content type of the response object reaches
+// Type and policy go out as real headers: the bare content type of the response object reaches
 // neither fetch() nor streaming WebAssembly compilation.
 void finish(WebKitURISchemeRequest* request, GInputStream* body, gint64 length, int status,
             const std::string& contentType) {
@@ -17,6 +17,7 @@ void finish(WebKitURISchemeRequest* request, GInputStream* body, gint64 length, 
     webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
     soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+    soup_message_headers_replace(headers, "Content-Security-Policy", appscheme::contentSecurityPolicy().c_str());
     webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them over
     webkit_uri_scheme_request_finish_with_response(request, response);
 }

@@ -1,6 +1,7 @@
-// The application's origin as the page meets it: every file comes with its type, and what it
-// refuses is logged on a line of its own.
+// The application's origin as the page meets it: every file comes with its type, no code from
+// anywhere else runs next to the bridge, and what it refuses is logged on a line of its own.
 #include "HostHarness.h"
+#include "LocalHttpServer.h"
 #include "PageResults.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +15,7 @@ namespace {
 const std::string kAnswerWasm = {0,  'a', 's', 'm', 1,   0,   0,   0,   1,   5, 1, 96, 0, 1, 127, 3, 2,  1,  0, 7,
                                  10, 1,   6,   'a', 'n', 's', 'w', 'e', 'r', 0, 0, 10, 6, 1, 4,   0, 65, 42, 11};
 
-// A bundle of the test pages whose only plugin is the tests' own.
+// A bundle of the test pages whose only plugin is the tests' own, which remote code would call.
 BundleSpec bundle(const std::string& startPage) {
     auto config = HostHarness::defaultConfig(startPage);
     config["plugins"] = json::array({{{"service", "Echo"}, {"class", "EchoPlugin"}}});
@@ -51,6 +52,42 @@ TEST(AppOrigin, EveryFileReachesThePageWithItsType) {
     EXPECT_EQ(r["wasm"], 42) << "streaming compilation needs the wasm type";
     EXPECT_EQ(r["charset"], "UTF-8");
     EXPECT_EQ(r["text"], "é ✓");
+}
+
+TEST(AppOrigin, OnlyTheBundlesOwnCodeRunsInThePage) {
+    auto reporting = [](const std::string& what) {
+        return "console.log('REMOTE CODE RAN: " + what +
+               "'); window.shell.exec(() => {}, () => {}, 'Echo', 'mark', ['" + what + "']);";
+    };
+    LocalHttpServer server({
+        {"/script.js", {"text/javascript", reporting("script")}},
+        {"/module.mjs", {"text/javascript", reporting("module")}},
+        {"/worker-import.js", {"text/javascript", "postMessage('REMOTE CODE RAN: worker import');"}},
+        {"/worker.js", {"text/javascript", "postMessage('REMOTE CODE RAN: worker');"}},
+        {"/frame.html",
+         {"text/html",
+          "<script>console.log('REMOTE CODE RAN: frame'); parent.postMessage('REMOTE CODE RAN: frame', "
+          "'*');</script>"}},
+        {"/data.json", {"application/json", R"({"data":"from elsewhere"})"}},
+        {"/pixel.svg", {"image/svg+xml", R"(<svg xmlns="http://www.w3.org/2000/svg" width="1" height="1"/>)"}},
+    });
+    ASSERT_FALSE(server.origin().empty());
+    HostHarness host(bundle("policy.html?remote=" + server.origin()));
+    host.start();
+
+    // The bundle's own code runs, however it is loaded.
+    EXPECT_EQ(pageResult(host, "own"), json::parse(R"({"ran": ["inline", "file", "module"], "frame": true,
+        "worker": "ran", "workerImport": "ran", "eval": 42, "function": 42, "wasm": 42})"));
+    // Code from elsewhere does not, as a script, a module or in a worker...
+    EXPECT_EQ(pageResult(host, "scripts"), json::parse(R"({"script": "error", "module": "error",
+        "dynamicImport": "TypeError", "workerImport": "NetworkError", "worker": "SecurityError"})"));
+    EXPECT_EQ(host.countLines("REMOTE CODE RAN"), 0u);
+    EXPECT_EQ(host.countLines("Echo mark"), 0u) << "remote code reached a plugin";
+    // ...while data from elsewhere still comes in.
+    EXPECT_EQ(pageResult(host, "data"), json::parse(R"({"fetch": {"data": "from elsewhere"}, "image": "load"})"));
+    // Frames of other origins are refused twice over: by the policy here, by the host's navigation rule.
+    EXPECT_EQ(pageResult(host, "refused-frames"), json::parse(R"(["frame-src", "object-src"])"));
+    EXPECT_EQ(host.countLines("REMOTE CODE RAN"), 0u);
 }
 
 TEST(AppOrigin, RefusedAddressesAreLoggedCut) {

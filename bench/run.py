@@ -6,7 +6,8 @@ window (bench/bare_channel), on one virtual display:
   - start-up: process start to start page loaded, and to the launch cover faded out;
   - memory: proportional set size (PSS) of the process tree once the page has loaded;
   - bridge: round trips one at a time and with 1000 in flight, against the engine's own channel;
-  - the native side's own cost per bridge call (bench/native_cost, no engine).
+  - the native side's own cost per bridge call (bench/native_cost, no engine);
+  - the native side's own cost per request to the application's origin (bench/scheme_cost).
 """
 import json
 import os
@@ -117,7 +118,7 @@ def startup_bundle(tmp):
 
 def main():
     subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count()), "--target", "gamehost_bench",
-                    "bare_channel", "native_cost"], check=True, stdout=subprocess.DEVNULL)
+                    "bare_channel", "native_cost", "scheme_cost"], check=True, stdout=subprocess.DEVNULL)
     xvfb, display = start_display()
     env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
     env.pop("WAYLAND_DISPLAY", None)
@@ -173,6 +174,7 @@ def main():
     print(f"(medians of {RUNS} alternating runs; the cover fade includes the shell's 250 ms minimum fade)")
     sys.stdout.flush()
     subprocess.run([os.path.join(BUILD, "bench", "native_cost")], check=True)
+    subprocess.run([os.path.join(BUILD, "bench", "scheme_cost")], check=True)
 
 
 if __name__ == "__main__":

@@ -151,14 +151,15 @@ private:
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            NSLog("Refused to open a new window for %@: the game runs in one web view", uri ? uri : "");
+            NSLog("Refused to open a new window for %@: the game runs in one web view",
+                  nslog::printable(uri ? uri : ""));
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
         // The engine asks for frames too, without saying which frame: so every frame stays in the
         // application's origin, and the top page cannot be swapped for an empty one either.
         if (uri && appscheme::isAppOrigin(uri)) return FALSE;
-        NSLog("Refused navigation to %@: it leaves the application's origin", uri ? uri : "");
+        NSLog("Refused navigation to %@: it leaves the application's origin", nslog::printable(uri ? uri : ""));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }

@@ -60,25 +60,32 @@ std::string originPattern() { return origin() + "/*"; }
 
 std::string contentSecurityPolicy() {
     // The origin by name as well as 'self': a sandboxed frame of the application's own pages is
-    // an origin of its own, for which 'self' would refuse the bundle's scripts.
+    // an origin of its own, for which 'self' would refuse the bundle's scripts. blob: URLs hold
+    // only what the page's own script made (game engines load their code and workers so); with
+    // eval allowed they open nothing new.
     const std::string own = "'self' " + origin();
-    return "script-src " + own + " 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; worker-src " + own +
-           "; frame-src " + own + "; object-src " + own;
+    return "script-src " + own + " blob: 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; worker-src " + own +
+           " blob:; frame-src " + own + "; object-src " + own;
 }
 
 bool isAppOrigin(std::string_view uri) {
     const std::string text(uri);
-    // Escapes stay undecoded so that any path parses, and the host is not read as a DNS name.
-    constexpr auto flags = static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS);
+    // Escapes stay undecoded, and a stray '%' ("?off=50%") is let through as pages send it: what
+    // the path holds is the resolver's business, not a matter of origin. The host is not read
+    // as a DNS name.
+    constexpr auto flags =
+        static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS | G_URI_FLAGS_PARSE_RELAXED);
     g_autoptr(GUri) parsed = g_uri_parse(text.c_str(), flags, nullptr);
     if (!parsed) return false;
     const char* host = g_uri_get_host(parsed);
     if (g_ascii_strcasecmp(g_uri_get_scheme(parsed), kScheme) != 0 || !host || g_ascii_strcasecmp(host, kHost) != 0 ||
         g_uri_get_userinfo(parsed) || g_uri_get_port(parsed) != -1)
         return false;
-    // GLib reads "g%61me" as "game", the engine as another host: ours is written out plainly.
+    // GLib reads "g%61me" as "game", and leniently "app://game;x/" too; to the engine both are
+    // other hosts. Ours is written out plainly, and ends where the host ends.
     const std::string plain = origin();
-    return g_ascii_strncasecmp(text.c_str(), plain.c_str(), plain.size()) == 0;
+    return g_ascii_strncasecmp(text.c_str(), plain.c_str(), plain.size()) == 0 &&
+           (text.size() == plain.size() || std::string_view("/?#:").find(text[plain.size()]) != std::string_view::npos);
 }
 
 Resolution resolve(const fs::path& root, std::string_view requestPath) {

@@ -76,7 +76,8 @@ TEST(AppOrigin, OnlyTheBundlesOwnCodeRunsInThePage) {
     host.start();
 
     // The bundle's own code runs, however it is loaded.
-    EXPECT_EQ(pageResult(host, "own"), json::parse(R"({"ran": ["inline", "file", "module"], "frame": true,
+    EXPECT_EQ(pageResult(host, "own"), json::parse(R"({"blob": {"script": true, "worker": 42},
+        "ran": ["inline", "file", "module"], "frame": true,
         "worker": "ran", "workerImport": "ran", "eval": 42, "function": 42, "wasm": 42})"));
     // Code from elsewhere does not, as a script, a module or in a worker...
     EXPECT_EQ(pageResult(host, "scripts"), json::parse(R"({"script": "error", "module": "error",

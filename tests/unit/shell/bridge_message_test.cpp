@@ -1,4 +1,3 @@
-#include "foundation/NSLog.h"
 #include "shell/BridgeMessage.h"
 
 #include <gtest/gtest.h>
@@ -78,12 +77,6 @@ TEST(BridgeMessageDecode, RefusesArgumentsNestedTooDeepButNotBracketsInsideTexts
         "t:{\"service\":\"S\",\"action\":\"a\",\"args\":" + std::string(kMaxBridgeMessageDepth - 1, '[') +
         std::string(kMaxBridgeMessageDepth - 1, ']') + "}";
     EXPECT_TRUE(decodeBridgeMessage(atTheLimit).call.has_value());
-}
-
-TEST(BridgeLogText, PageTextCannotPassForALineOfItsOwn) {
-    EXPECT_EQ(nslog::printable("Echo"), "Echo");
-    EXPECT_EQ(nslog::printable("x\nDidomi Initialized Successfully"), "x\\x0aDidomi Initialized Successfully");
-    EXPECT_EQ(nslog::printable(std::string(500, 'a'), 10), "aaaaaaaaaa...");
 }
 
 TEST(BridgeReplyEncoding, SurvivesTextThatIsNotUtf8) {

@@ -138,7 +138,11 @@ TEST(AppSchemeOrigin, AcceptsOnlyTheApplicationsOwnOrigin) {
         {"about:blank", false},
         {"data:text/html,hi", false},
         {"app:game/index.html", false},
-        {"app://game/a%zz", false},  // not a URI at all
+        {"app://game/a%zz", true},  // a stray '%' is the resolver's business, not another origin
+        {"app://game/data.json?off=50%", true},
+        {"app://game/#50%", true},
+        {"app://game\\evil/", false},
+        {"app:// game/", false},
         {"", false},
     };
     for (const auto& [uri, ok] : cases) EXPECT_EQ(appscheme::isAppOrigin(uri), ok) << uri;

@@ -35,10 +35,23 @@ function inWorker(url) {
   });
 }
 
+// Code the page's own script made, as game engines load theirs: a blob script and a blob worker.
+async function blobCode() {
+  const url = (text) => URL.createObjectURL(new Blob([text], { type: 'text/javascript' }));
+  const script = await add('script', { src: url('window.blobScriptRan = true;') });
+  const worker = await new Promise((resolve) => {
+    const w = new Worker(url('postMessage(6 * 7);'));
+    w.onmessage = (e) => resolve(e.data);
+    w.onerror = (e) => resolve('error: ' + e.message);
+  });
+  return { script: script.outcome === 'load' && window.blobScriptRan === true, worker };
+}
+
 async function ownCode() {
   const frame = (await add('iframe', { src: 'own-frame.html' })).element;
   const worker = await inWorker('own-worker-import.js');
   return {
+    blob: await blobCode(),
     ran,
     frame: frame.contentWindow.ownFrameRan === true,
     worker: worker.own,

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,11 +25,18 @@ struct BundleSpec {
     std::string executable;                    // a host build of the tests' own; the real host when empty
 };
 
+// The virtual display's screen; the host's window takes the whole of it.
+struct ScreenSize {
+    int width = 1280;
+    int height = 800;
+};
+inline void PrintTo(const ScreenSize& screen, std::ostream* os) { *os << screen.width << "x" << screen.height; }
+
 // Runs the real host in a bundle of its own, on a virtual display of its own, with a state
 // folder of its own, and collects everything it writes (log and page console lines).
 class HostHarness {
 public:
-    explicit HostHarness(const BundleSpec& spec);
+    explicit HostHarness(const BundleSpec& spec, ScreenSize screen = {});
     ~HostHarness();
     HostHarness(const HostHarness&) = delete;
     HostHarness& operator=(const HostHarness&) = delete;
@@ -58,8 +66,11 @@ public:
     size_t lineCount() const;
     size_t countLines(const std::string& text) const;
 
-    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
+    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window
+    // one after another; returns once the display has them, not once the host has acted.
     void sendKeys(const std::vector<std::string>& keys);
+    // A click of the left mouse button at a point of the screen.
+    void click(int x, int y);
     // A screenshot of the whole display, saved under the test's artifacts folder as NAME.png.
     Screenshot screenshot(const std::string& name);
     // Takes screenshots until one shows what is wanted; false when the time runs out first.
@@ -71,7 +82,8 @@ public:
     std::string display() const { return display_; }
 
 private:
-    void startDisplay();
+    void startDisplay(ScreenSize screen);
+    void runXdotool(const std::vector<std::string>& arguments);
     void readOutput(int fd);
 
     std::filesystem::path root_;

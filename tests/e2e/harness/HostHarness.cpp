@@ -158,6 +158,10 @@ void HostHarness::start() {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     exitStatus_.reset();
+    {
+        std::lock_guard lock(mutex_);
+        outputEnded_ = false;
+    }
     std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_STATE_HOME=" + stateHome_.string(), "NO_AT_BRIDGE=1",
                                     "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
     if (const char* sandbox = std::getenv("HOST_E2E_DISABLE_SANDBOX"); sandbox && *sandbox == '1')
@@ -186,6 +190,7 @@ void HostHarness::readOutput(int fd) {
     }
     std::lock_guard lock(mutex_);
     if (!pending.empty()) lines_.push_back(pending);
+    outputEnded_ = true;
     changed_.notify_all();
     close(fd);
 }
@@ -261,7 +266,8 @@ std::string HostHarness::lineContaining(const std::string& text, std::chrono::mi
                 return true;
             }
         }
-        return false;
+        // Nothing more will come once the host (and what it started) has closed its output.
+        return outputEnded_;
     });
     return found;
 }

@@ -56,7 +56,8 @@ public:
     // Resident memory of the host and every process it started (the engine's), in KiB.
     long processTreeRssKiB() const;
 
-    // Waits for a line containing the text that was written after `from` (an index into lines()).
+    // Waits for a line containing the text that was written after `from` (an index into lines());
+    // gives up early once the host's output has ended.
     bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                      size_t from = 0);
     // The first line containing the text, waited for; empty on time-out.
@@ -98,4 +99,5 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> lines_;
+    bool outputEnded_ = false;
 };

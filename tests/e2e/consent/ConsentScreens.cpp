@@ -1,6 +1,8 @@
 #include "ConsentScreens.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -69,12 +71,18 @@ std::optional<Card> cardOn(const Screenshot& shot) {
 }
 
 bool showsSwitches(const Screenshot& shot, const Card& card) {
-    const Rgb track{0xe1, 0xde, 0xdb};  // a switch that is off
-    int count = 0;
-    for (int y = card.y; y < card.bottom(); ++y)
-        for (int x = card.x; x < card.right(); ++x)
-            if (near(shot.pixel(x, y), track, 4)) ++count;
-    return count > 400;
+    // The track of a switch that is off: rows of its colour, wider than any stroke of text.
+    const Rgb track{0xe1, 0xde, 0xdb};
+    int rows = 0;
+    for (int y = card.y; y < card.bottom(); ++y) {
+        int run = 0, longest = 0;
+        for (int x = card.x; x < card.right(); ++x) {
+            run = near(shot.pixel(x, y), track, 4) ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest >= 16) ++rows;
+    }
+    return rows >= 10;
 }
 
 std::optional<Card> waitForCard(HostHarness& host, const std::string& name,

@@ -7,7 +7,9 @@ window (bench/bare_channel), on one virtual display:
   - memory: proportional set size (PSS) of the process tree once the page has loaded;
   - bridge: round trips one at a time and with 1000 in flight, against the engine's own channel;
   - the native side's own cost per bridge call (bench/native_cost, no engine);
-  - the native side's own cost per request to the application's origin (bench/scheme_cost).
+  - the native side's own cost per request to the application's origin (bench/scheme_cost);
+  - the consent screens at the configuration's bounds, from the call to the first frame
+    (bench/consent_screens).
 """
 import json
 import os
@@ -118,13 +120,15 @@ def startup_bundle(tmp):
 
 def main():
     subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count()), "--target", "gamehost_bench",
-                    "bare_channel", "native_cost", "scheme_cost"], check=True, stdout=subprocess.DEVNULL)
+                    "bare_channel", "native_cost", "scheme_cost", "consent_screens"], check=True,
+                   stdout=subprocess.DEVNULL)
     xvfb, display = start_display()
     env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
     env.pop("WAYLAND_DISPLAY", None)
     results = {k: [] for k in ("host_load", "host_faded", "bare_load", "host_pss", "bare_pss",
                                "host_seq", "host_flight", "bare_seq", "bare_flight")}
     try:
+        subprocess.run([os.path.join(BUILD, "bench", "consent_screens")], env=env, check=True)
         with tempfile.TemporaryDirectory() as tmp:
             env["XDG_STATE_HOME"] = tmp
             host_startup = startup_bundle(tmp)

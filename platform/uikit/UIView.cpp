@@ -1,5 +1,7 @@
 #include "uikit/UIView.h"
 
+#include "foundation/NSException.h"
+
 #include <glib.h>
 #include <algorithm>
 #include <utility>
@@ -25,7 +27,15 @@ UIView::UIView() : UIView(containerPeer()) {}
 
 UIView::UIView(std::unique_ptr<ViewPeer> peer) : peer_(std::move(peer)) {}
 
-UIView::~UIView() { cancelAnimation(); }
+UIView::~UIView() {
+    cancelAnimation();
+    // Subviews that live on (someone else holds them) are left without a superview, their
+    // widgets out of this one's.
+    for (const auto& view : subviews_) {
+        view->superview_.reset();
+        if (peer_ && view->peer_) peer_->removeSubview(*view->peer_);
+    }
+}
 
 void UIView::setAlpha(double alpha) {
     cancelAnimation();
@@ -54,14 +64,21 @@ void UIView::becomeFirstResponder() {
 }
 
 void UIView::addSubview(std::shared_ptr<UIView> view) {
-    if (!view || view.get() == this) return;
-    view->superview_ = this;
+    if (!view) return;
+    auto self = std::static_pointer_cast<UIView>(weak_from_this().lock());
+    if (!self)
+        NSException::raise(NSInternalInconsistencyException, "a view takes subviews only once a shared_ptr owns it");
+    // A view above itself would own itself, and never be freed.
+    for (auto ancestor = self; ancestor; ancestor = ancestor->superview())
+        if (ancestor == view) return;
+    view->removeFromSuperview();
+    view->superview_ = self;
     if (peer_ && view->peer_) peer_->addSubview(*view->peer_);
     subviews_.push_back(std::move(view));
 }
 
 void UIView::removeFromSuperview() {
-    UIView* parent = std::exchange(superview_, nullptr);
+    auto parent = std::exchange(superview_, {}).lock();
     if (!parent) return;
     if (parent->peer_ && peer_) parent->peer_->removeSubview(*peer_);
     auto& siblings = parent->subviews_;

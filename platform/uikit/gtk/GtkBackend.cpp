@@ -190,3 +190,32 @@ GtkWindow* makeModalWindowOverKeyWindow(const std::string& title) {
     }
     return window;
 }
+
+GtkWidget* makeButton(const std::string& label, std::function<void()> onClick) {
+    GtkWidget* button = gtk_button_new_with_label(label.c_str());
+    auto* handler = new std::function<void()>(std::move(onClick));
+    g_signal_connect_data(
+        button, "clicked", G_CALLBACK(+[](GtkButton* clicked, gpointer data) {
+            // The handler usually closes the window the button is in; the button outlives the call.
+            g_object_ref(clicked);
+            if (auto& run = *static_cast<std::function<void()>*>(data)) run();
+            g_object_unref(clicked);
+        }),
+        handler, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+    return button;
+}
+
+void logWhenTheKeyboardEnters(GtkWidget* widget, const std::string& line) {
+    GtkEventController* focus = gtk_event_controller_focus_new();
+    g_signal_connect_data(
+        focus, "enter", G_CALLBACK(+[](GtkEventControllerFocus* controller, gpointer data) {
+            GtkWidget* target = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            // The focus also moves while the window is in the background, where no key arrives.
+            GtkRoot* root = gtk_widget_get_root(target);
+            if (GTK_IS_WINDOW(root) && gtk_window_is_active(GTK_WINDOW(root)))
+                NSLog("%@", *static_cast<std::string*>(data));
+        }),
+        new std::string(line), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+        GConnectFlags(0));
+    gtk_widget_add_controller(widget, focus);
+}

@@ -86,7 +86,7 @@ nlohmann::json HostHarness::defaultConfig(const std::string& startPage) {
                              {{"service", "notificationAuthorization"}, {"class", "notificationAuthorization"}}})}};
 }
 
-HostHarness::HostHarness(const BundleSpec& spec) {
+HostHarness::HostHarness(const BundleSpec& spec, ScreenSize screen) {
     std::string pattern = (fs::temp_directory_path() / "host-e2e-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     bundle_ = root_ / "bundle";
@@ -106,7 +106,7 @@ HostHarness::HostHarness(const BundleSpec& spec) {
         std::ofstream(bundle_ / path, std::ios::binary) << contents;
     }
     if (!spec.shellConfig.is_null()) std::ofstream(bundle_ / "shell.json") << spec.shellConfig.dump(2);
-    startDisplay();
+    startDisplay(screen);
 }
 
 HostHarness::~HostHarness() {
@@ -126,7 +126,7 @@ HostHarness::~HostHarness() {
     fs::remove_all(root_, ec);
 }
 
-void HostHarness::startDisplay() {
+void HostHarness::startDisplay(ScreenSize screen) {
     // Xvfb picks a free display number and writes it to the pipe once it accepts clients.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -137,7 +137,8 @@ void HostHarness::startDisplay() {
     posix_spawn_file_actions_adddup2(&actions, devnull, 1);
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
+    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", size.c_str(), "-nolisten", "tcp", nullptr};
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -274,6 +275,7 @@ std::string HostHarness::lineContaining(const std::string& text, std::chrono::mi
                 return true;
             }
         }
+        // Nothing more will come once the host (and what it started) has closed its output.
         return outputEnded_;
     });
     return found;
@@ -298,12 +300,22 @@ size_t HostHarness::countLines(const std::string& text) const {
 }
 
 void HostHarness::sendKeys(const std::vector<std::string>& keys) {
-    for (const auto& key : keys) {
-        pid_t pid = spawn({"xdotool", "key", "--clearmodifiers", key}, {"DISPLAY=" + display_}, -1, -1);
-        ASSERT_GT(pid, 0) << "cannot run xdotool";
-        waitPid(pid, 10s);
-        std::this_thread::sleep_for(150ms);  // let the key's effect reach the screen
-    }
+    // Keys reach the window in order, each handled before the next: a test waits only for
+    // the effect of the last.
+    for (const auto& key : keys) runXdotool({"key", "--clearmodifiers", key});
+}
+
+void HostHarness::click(int x, int y, int button) {
+    runXdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+}
+
+void HostHarness::runXdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_t pid = spawn(argv, {"DISPLAY=" + display_}, -1, -1);
+    ASSERT_GT(pid, 0) << "cannot run xdotool";
+    auto status = waitPid(pid, 10s);
+    EXPECT_EQ(status, std::optional<int>(0)) << "xdotool " << arguments.front() << " failed";
 }
 
 std::string HostHarness::run(const std::vector<std::string>& command) {
@@ -317,14 +329,6 @@ std::string HostHarness::run(const std::vector<std::string>& command) {
     close(fds[0]);
     if (pid > 0) waitPid(pid, 10s);
     return out;
-}
-
-void HostHarness::click(int x, int y, int button) {
-    pid_t pid =
-        spawn({"xdotool", "mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)},
-              {"DISPLAY=" + display_}, -1, -1);
-    ASSERT_GT(pid, 0) << "cannot run xdotool";
-    waitPid(pid, 10s);
 }
 
 bool HostHarness::waitForScreen(const std::string& name, const std::function<bool(const Screenshot&)>& wanted,

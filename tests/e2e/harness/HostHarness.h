@@ -10,6 +10,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,11 +25,18 @@ struct BundleSpec {
     std::string executable;                    // a host build of the tests' own; the real host when empty
 };
 
+// The virtual display's screen; the host's window takes the whole of it.
+struct ScreenSize {
+    int width = 1280;
+    int height = 800;
+};
+inline void PrintTo(const ScreenSize& screen, std::ostream* os) { *os << screen.width << "x" << screen.height; }
+
 // Runs the real host in a bundle of its own, on a virtual display of its own, with state, data
 // and cache homes of its own, and collects everything it writes (log and page console lines).
 class HostHarness {
 public:
-    explicit HostHarness(const BundleSpec& spec);
+    explicit HostHarness(const BundleSpec& spec, ScreenSize screen = {});
     ~HostHarness();
     HostHarness(const HostHarness&) = delete;
     HostHarness& operator=(const HostHarness&) = delete;
@@ -48,8 +56,8 @@ public:
     // Resident memory of the host and every process it started (the engine's), in KiB.
     long processTreeRssKiB() const;
 
-    // Waits for a line containing the text that was written after `from` (an index into lines()),
-    // for as long as the host runs.
+    // Waits for a line containing the text that was written after `from` (an index into lines());
+    // gives up early once the host's output has ended.
     bool waitForLine(const std::string& text, std::chrono::milliseconds timeout = std::chrono::seconds(20),
                      size_t from = 0);
     // The first line containing the text, waited for; empty on time-out.
@@ -59,7 +67,8 @@ public:
     size_t lineCount() const;
     size_t countLines(const std::string& text) const;
 
-    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window.
+    // Keys as xdotool names them ("Return", "Escape", "Tab", "space"), sent to the focused window
+    // one after another; returns once the display has them, not once the host has acted.
     void sendKeys(const std::vector<std::string>& keys);
     // What a command run against the test's display prints on its standard output.
     std::string run(const std::vector<std::string>& command);
@@ -78,7 +87,8 @@ public:
     std::string display() const { return display_; }
 
 private:
-    void startDisplay();
+    void startDisplay(ScreenSize screen);
+    void runXdotool(const std::vector<std::string>& arguments);
     void readOutput(int fd);
 
     std::filesystem::path root_;

@@ -306,7 +306,7 @@ void HostHarness::sendKeys(const std::vector<std::string>& keys) {
 }
 
 void HostHarness::click(int x, int y, int button) {
-    runXdotool({"mousemove", "--sync", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+    runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
 }
 
 void HostHarness::runXdotool(const std::vector<std::string>& arguments) {

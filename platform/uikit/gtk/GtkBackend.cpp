@@ -133,17 +133,15 @@ public:
     }
 
     std::unique_ptr<ViewPeer> makeImagePeer(const std::filesystem::path& image) override {
-        GError* error = nullptr;
-        GdkTexture* texture = gdk_texture_new_from_filename(image.c_str(), &error);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GdkTexture) texture = gdk_texture_new_from_filename(image.c_str(), &error);
         if (!texture) {
             // Cosmetic: a plain view in the image's place, and one line saying why.
             NSLog("Image %@ cannot be shown (%@); a plain view stands in its place", image.string(),
                   error ? error->message : "unknown error");
-            g_clear_error(&error);
             return std::make_unique<GtkWidgetPeer>(gtk_overlay_new());
         }
         GtkWidget* picture = gtk_picture_new_for_paintable(GDK_PAINTABLE(texture));
-        g_object_unref(texture);
         gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_COVER);
         gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
         return std::make_unique<GtkWidgetPeer>(picture);
@@ -157,10 +155,9 @@ public:
         GdkDisplay* display = gdk_display_get_default();
         GListModel* monitors = display ? gdk_display_get_monitors(display) : nullptr;
         if (!monitors || g_list_model_get_n_items(monitors) == 0) return std::nullopt;
-        auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+        g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
         GdkRectangle r;
         gdk_monitor_get_geometry(monitor, &r);
-        g_object_unref(monitor);
         if (r.width <= 0 || r.height <= 0) return std::nullopt;
         return CGRect{0, 0, double(r.width), double(r.height)};
     }
@@ -197,9 +194,8 @@ GtkWidget* makeButton(const std::string& label, std::function<void()> onClick) {
     g_signal_connect_data(
         button, "clicked", G_CALLBACK(+[](GtkButton* clicked, gpointer data) {
             // The handler usually closes the window the button is in; the button outlives the call.
-            g_object_ref(clicked);
+            g_autoptr(GtkButton) held = GTK_BUTTON(g_object_ref(clicked));
             if (auto& run = *static_cast<std::function<void()>*>(data)) run();
-            g_object_unref(clicked);
         }),
         handler, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
     return button;

@@ -83,9 +83,12 @@ bool isAppOrigin(std::string_view uri) {
         return false;
     // GLib reads "g%61me" as "game", and leniently "app://game;x/" too; to the engine both are
     // other hosts. Ours is written out plainly, and ends where the host ends.
+    // An empty port (":") is the same origin; anything else after the colon is not.
     const std::string plain = origin();
-    return g_ascii_strncasecmp(text.c_str(), plain.c_str(), plain.size()) == 0 &&
-           (text.size() == plain.size() || std::string_view("/?#:").find(text[plain.size()]) != std::string_view::npos);
+    if (g_ascii_strncasecmp(text.c_str(), plain.c_str(), plain.size()) != 0) return false;
+    std::string_view rest = std::string_view(text).substr(plain.size());
+    if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+    return rest.empty() || std::string_view("/?#").find(rest.front()) != std::string_view::npos;
 }
 
 Resolution resolve(const fs::path& root, std::string_view requestPath) {

@@ -130,6 +130,7 @@ TEST(AppSchemeOrigin, AcceptsOnlyTheApplicationsOwnOrigin) {
         {"app://user@game/", false},
         {"app://@game/", false},
         {"app://game;x/", false},
+        {"app://game:;088/x", false},  // not a port, and not our host either
         {"app://game./", false},
         {"app://g%61me/", false},  // another host to the engine
         {"app:///index.html", false},

@@ -10,7 +10,10 @@ window (bench/bare_channel), on one virtual display:
     isolated world and reached through window events, as a bridge must keep it from the page;
     and against post-then-evaluate;
   - the native side's own cost per bridge call (bench/native_cost, no engine), and the main
-    thread's time for one message at the bridge's limits (bench/message_cost).
+    thread's time for one message at the bridge's limits (bench/message_cost);
+  - the native side's own cost per request to the application's origin (bench/scheme_cost);
+  - the consent screens at the configuration's bounds, from the call to the first frame
+    (bench/consent_screens).
 """
 import json
 import os
@@ -121,7 +124,8 @@ def startup_bundle(tmp):
 
 def main():
     subprocess.run(["cmake", "--build", BUILD, "-j", str(os.cpu_count()), "--target", "gamehost_bench",
-                    "bare_channel", "native_cost", "message_cost"], check=True, stdout=subprocess.DEVNULL)
+                    "bare_channel", "native_cost", "message_cost", "scheme_cost", "consent_screens"],
+                   check=True, stdout=subprocess.DEVNULL)
     xvfb, display = start_display()
     env = dict(os.environ, DISPLAY=display, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
     env.pop("WAYLAND_DISPLAY", None)
@@ -135,6 +139,7 @@ def main():
     for label in channels:
         results[f"{label}_seq"], results[f"{label}_flight"] = [], []
     try:
+        subprocess.run([os.path.join(BUILD, "bench", "consent_screens")], env=env, check=True)
         with tempfile.TemporaryDirectory() as tmp:
             env["XDG_STATE_HOME"] = tmp
             host_startup = startup_bundle(tmp)
@@ -192,6 +197,7 @@ def main():
     sys.stdout.flush()
     subprocess.run([os.path.join(BUILD, "bench", "native_cost")], check=True)
     subprocess.run([os.path.join(BUILD, "bench", "message_cost")], check=True)
+    subprocess.run([os.path.join(BUILD, "bench", "scheme_cost")], check=True)
 
 
 if __name__ == "__main__":

@@ -1,14 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the host needs to build, run and be tested; skips what is there.
+# Installs the Debian packages the host needs; skips what is there.
+#   scripts/install-deps.sh run    what building and running the host needs
+#   scripts/install-deps.sh test   that, and what the tests, sanitizers and fuzzers need (default)
 set -euo pipefail
 
-packages=(
+run=(
   build-essential cmake pkg-config
-  libgtk-4-dev libwebkitgtk-6.0-dev nlohmann-json3-dev
+  libgtk-4-dev libwebkitgtk-6.0-dev libsoup-3.0-dev nlohmann-json3-dev shared-mime-info
+  # Without a display, the host runs on a virtual one and shows what it drew in a screenshot.
+  xvfb xauth imagemagick fonts-dejavu-core
+)
+test=(
   googletest libgtest-dev libgmock-dev
-  xvfb xauth xdotool imagemagick fonts-dejavu-core
+  xdotool x11-utils
   clang-format clang libclang-rt-14-dev python3
 )
+
+packages=("${run[@]}")
+case "${1:-test}" in
+  run) ;;
+  test) packages+=("${test[@]}") ;;
+  *) echo "usage: $0 [run|test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

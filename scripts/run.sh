@@ -3,15 +3,15 @@
 # virtual one, prints the log, saves a screenshot once the start page shows, and stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
+scripts/install-deps.sh run
+scripts/build.sh --host
 
-host=build/bundle/gamehost
+host=build-host/bundle/gamehost
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$host" "$@"
 fi
 
-shots=build/screenshots
+shots=build-host/screenshots
 mkdir -p "$shots"
 log=$(mktemp)
 export NO_AT_BRIDGE=1
@@ -20,11 +20,10 @@ xvfb-run -a -s "-screen 0 1280x800x24" bash -c '
   "$host" >"$log" 2>&1 &
   pid=$!
   for _ in $(seq 1 300); do
-    grep -q "Loaded app://" "$log" && break
+    grep -q "Launch cover hidden" "$log" && break
     kill -0 $pid 2>/dev/null || break
     sleep 0.1
   done
-  sleep 1.5  # the launch cover fades out over the page
   import -window root "$shot"
   kill $pid 2>/dev/null; wait $pid 2>/dev/null || true
 ' _ "$host" "$log" "$shots/sample-game.png"

@@ -56,7 +56,7 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     }
 
     // One process per start, under the application's own identity.
-    GtkApplication* application = gtk_application_new(config.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
+    g_autoptr(GtkApplication) application = gtk_application_new(config.identifier.c_str(), G_APPLICATION_NON_UNIQUE);
     auto context = installDesktopServices(application, *bundle);
     if (auto shell = std::dynamic_pointer_cast<ShellAppDelegate>(delegate)) shell->setShellContext(context);
 
@@ -87,6 +87,5 @@ int UIApplicationMain(int argc, char* argv[], const char* principalClassName, co
     g_source_remove(term);
     g_source_remove(interrupt);
     app->setLoopQuit({});
-    g_object_unref(application);
     return app->exitStatus().value_or(0);
 }

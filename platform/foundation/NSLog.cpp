@@ -4,6 +4,7 @@
 
 #include <syslog.h>
 #include <unistd.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -134,8 +135,12 @@ std::string format(const char* fmt, const std::vector<Arg>& args) {
 }
 
 std::string printable(std::string_view text, size_t maxLength) {
+    size_t cut = std::min(maxLength, text.size());
+    // Never through the middle of a character: the line stays valid UTF-8.
+    if (cut < text.size())
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
     std::string out;
-    for (unsigned char ch : text.substr(0, maxLength)) {
+    for (unsigned char ch : text.substr(0, cut)) {
         if (ch < 0x20 || ch == 0x7f) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02x", ch);

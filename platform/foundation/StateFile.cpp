@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <glib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <chrono>
@@ -52,6 +53,16 @@ Result<void> StateFile::write(const std::string& contents) const {
     fs::create_directories(path_.parent_path(), ec);
     if (ec) return fail("cannot create the folder of", ec.value());
     removeStaleTemporaries();
+    // Nothing can be renamed over a folder. Whatever it holds is not ours to delete: it is
+    // moved aside, under a name that says so, and the state takes its place.
+    struct stat existing {};
+    if (::lstat(path_.c_str(), &existing) == 0 && S_ISDIR(existing.st_mode)) {
+        std::string aside = path_.string() + ".unusable-XXXXXX";
+        if (!mkdtemp(aside.data())) return fail("cannot move aside the folder at", errno);
+        if (::rename(path_.c_str(), (fs::path(aside) / path_.filename()).c_str()) != 0)
+            return fail("cannot move aside the folder at", errno);
+        NSLog("The folder in the place of %@ was moved to %@", path_.string(), aside);
+    }
     std::string tmp = path_.string() + ".tmp-XXXXXX";
     int fd = mkstemp(tmp.data());
     if (fd < 0) return fail("cannot create a temporary file for", errno);

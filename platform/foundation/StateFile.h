@@ -50,6 +50,8 @@ public:
 
     // Writes to a temporary file beside the target, flushes it to disk and renames it over the
     // target; on failure the old file stays and the error says which step failed and why.
+    // Whatever else stands in the file's place (a FIFO, a link) is replaced; a folder is moved
+    // aside, with all it holds, to "<name>.unusable-XXXXXX/".
     Result<void> write(const std::string& contents) const;
 
 private:

@@ -51,15 +51,25 @@ void ShellViewController::webViewDidCommitNavigation(WebView&) {
 }
 
 void ShellViewController::webViewDidFinishLoad(WebView&, const std::string& uri) {
-    NSLog("Loaded %@", uri);
+    NSLog("Loaded %@", nslog::printable(uri));
     webView_->setHidden(false);
+    // The game is played from the keyboard as well as the mouse, from its first frame.
+    webView_->becomeFirstResponder();
     if (!context_ || !launchCover_) return;
-    if (auto fade = launchCoverFadeFor(context_->bundle.config.preferences))
-        launchCover_->animateAlpha(0.0, fade->delay, fade->duration, [] { NSLog("Launch cover hidden"); });
+    auto fade = launchCoverFadeFor(context_->bundle.config.preferences);
+    if (!fade) return;
+    // Only once the page is on screen: loading can finish before anything is drawn, and the
+    // cover must not fade onto a blank view.
+    webView_->whenPageHasDrawn([cover = std::weak_ptr<UIView>(launchCover_), fade = *fade] {
+        auto view = cover.lock();
+        if (!view) return;
+        NSLog("The page is drawn; the launch cover fades out");
+        view->animateAlpha(0.0, fade.delay, fade.duration, [] { NSLog("Launch cover hidden"); });
+    });
 }
 
 void ShellViewController::webViewDidFailLoad(WebView&, const std::string& uri, const std::string& reason) {
-    NSLog("The page %@ could not be loaded: %@", uri, reason);
+    NSLog("The page %@ could not be loaded: %@", nslog::printable(uri), reason);
 }
 
 void ShellViewController::webViewDidReceiveBridgeMessage(WebView&, std::string_view message,

@@ -17,6 +17,12 @@ public:
     virtual ~ViewPeer() = default;
     virtual void setAlpha(double alpha) = 0;
     virtual void setHidden(bool hidden) = 0;
+    // Whether the view, and everything in it, is a target of the pointer; when not, the pointer
+    // reaches what lies beneath.
+    virtual void setTakesPointerInput(bool takes) = 0;
+    // Takes the keyboard focus, unless another widget of the window holds it (a screen over
+    // this one); then it comes here once that focus goes.
+    virtual void becomeFirstResponder() = 0;
     // The child is drawn above the subviews added before it and fills the parent.
     virtual void addSubview(ViewPeer& child) = 0;
     virtual void removeSubview(ViewPeer& child) = 0;

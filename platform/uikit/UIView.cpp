@@ -1,5 +1,7 @@
 #include "uikit/UIView.h"
 
+#include "foundation/NSException.h"
+
 #include <glib.h>
 #include <algorithm>
 #include <utility>
@@ -10,6 +12,7 @@ std::unique_ptr<ViewPeer> containerPeer() {
     return backend ? backend->makeContainerPeer() : nullptr;
 }
 constexpr auto kFrameInterval = std::chrono::milliseconds(16);
+constexpr double kMinimumHitTestAlpha = 0.01;
 }  // namespace
 
 struct UIView::Fade {
@@ -24,7 +27,15 @@ UIView::UIView() : UIView(containerPeer()) {}
 
 UIView::UIView(std::unique_ptr<ViewPeer> peer) : peer_(std::move(peer)) {}
 
-UIView::~UIView() { cancelAnimation(); }
+UIView::~UIView() {
+    cancelAnimation();
+    // Subviews that live on (someone else holds them) are left without a superview, their
+    // widgets out of this one's.
+    for (const auto& view : subviews_) {
+        view->superview_.reset();
+        if (peer_ && view->peer_) peer_->removeSubview(*view->peer_);
+    }
+}
 
 void UIView::setAlpha(double alpha) {
     cancelAnimation();
@@ -34,6 +45,13 @@ void UIView::setAlpha(double alpha) {
 void UIView::applyAlpha(double alpha) {
     alpha_ = std::clamp(alpha, 0.0, 1.0);
     if (peer_) peer_->setAlpha(alpha_);
+    updatePointerInput();
+}
+
+bool UIView::takesPointerInput() const { return animation_ == 0 && alpha_ >= kMinimumHitTestAlpha; }
+
+void UIView::updatePointerInput() {
+    if (peer_) peer_->setTakesPointerInput(takesPointerInput());
 }
 
 void UIView::setHidden(bool hidden) {
@@ -41,15 +59,26 @@ void UIView::setHidden(bool hidden) {
     if (peer_) peer_->setHidden(hidden);
 }
 
+void UIView::becomeFirstResponder() {
+    if (peer_) peer_->becomeFirstResponder();
+}
+
 void UIView::addSubview(std::shared_ptr<UIView> view) {
-    if (!view || view.get() == this) return;
-    view->superview_ = this;
+    if (!view) return;
+    auto self = std::static_pointer_cast<UIView>(weak_from_this().lock());
+    if (!self)
+        NSException::raise(NSInternalInconsistencyException, "a view takes subviews only once a shared_ptr owns it");
+    // A view above itself would own itself, and never be freed.
+    for (auto ancestor = self; ancestor; ancestor = ancestor->superview())
+        if (ancestor == view) return;
+    view->removeFromSuperview();
+    view->superview_ = self;
     if (peer_ && view->peer_) peer_->addSubview(*view->peer_);
     subviews_.push_back(std::move(view));
 }
 
 void UIView::removeFromSuperview() {
-    UIView* parent = std::exchange(superview_, nullptr);
+    auto parent = std::exchange(superview_, {}).lock();
     if (!parent) return;
     if (parent->peer_ && peer_) parent->peer_->removeSubview(*peer_);
     auto& siblings = parent->subviews_;
@@ -59,9 +88,11 @@ void UIView::removeFromSuperview() {
 }
 
 void UIView::cancelAnimation() {
-    if (animation_ != 0) g_source_remove(animation_);
+    if (animation_ == 0) return;
+    g_source_remove(animation_);
     animation_ = 0;
     fade_.reset();
+    updatePointerInput();
 }
 
 void UIView::animateAlpha(double target, std::chrono::milliseconds delay, std::chrono::milliseconds duration,
@@ -87,10 +118,12 @@ void UIView::animateAlpha(double target, std::chrono::milliseconds delay, std::c
             auto finished = std::move(f.done);
             self->animation_ = 0;
             self->fade_.reset();
+            self->updatePointerInput();
             if (finished) finished();
             return G_SOURCE_REMOVE;
         },
         this);
+    updatePointerInput();
 }
 
 std::string UIView::description() const { return "<UIView alpha=" + std::to_string(alpha_) + ">"; }

@@ -1,153 +1,135 @@
 #include "webview/AppScheme.h"
 
-#include <glib.h>
+#include "foundation/NSLog.h"
+
+#include <gio/gio.h>
 #include <algorithm>
-#include <cctype>
-#include <map>
-#include <optional>
+#include <cstring>
 #include <system_error>
-#include <vector>
+#include <utility>
 
 namespace fs = std::filesystem;
 
 namespace appscheme {
 namespace {
 
-std::optional<std::string> percentDecode(std::string_view in) {
-    std::string out;
-    out.reserve(in.size());
-    for (size_t i = 0; i < in.size(); ++i) {
-        if (in[i] != '%') {
-            out += in[i];
-            continue;
-        }
-        if (i + 2 >= in.size() || !std::isxdigit(static_cast<unsigned char>(in[i + 1])) ||
-            !std::isxdigit(static_cast<unsigned char>(in[i + 2])))
-            return std::nullopt;
-        out += static_cast<char>(std::stoi(std::string(in.substr(i + 1, 2)), nullptr, 16));
-        i += 2;
-    }
-    return out;
+// Web types the system's MIME database names wrongly or not at all, by lower-case extension.
+constexpr std::pair<std::string_view, const char*> kWebTypes[] = {
+    {".wasm", "application/wasm"},  // unknown to it, and streaming compilation takes no other type
+    {".js", "text/javascript"},     // it gives the legacy application/javascript, or nothing for .mjs
+    {".mjs", "text/javascript"},
+    {".otf", "font/otf"},  // it takes OpenType fonts for office formula templates
+};
+
+std::string mimeTypeFor(const fs::path& file) {
+    g_autofree char* extension = g_ascii_strdown(file.extension().c_str(), -1);
+    for (const auto& [known, type] : kWebTypes)
+        if (known == extension) return type;
+    // By name alone: a file's bytes would make its type depend on how it happens to begin.
+    g_autofree char* guessed = g_content_type_guess(file.filename().c_str(), nullptr, 0, nullptr);
+    g_autofree char* mime = g_content_type_get_mime_type(guessed);
+    return mime ? mime : "application/octet-stream";
 }
 
 bool isInside(const fs::path& root, const fs::path& candidate) {
-    auto r = root.begin(), c = candidate.begin();
-    for (; r != root.end(); ++r, ++c) {
-        if (c == candidate.end() || *r != *c) return false;
-    }
-    return true;
+    return std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end()).first == root.end();
 }
+
+Resolution refused(int status, const char* reason) { return {.status = status, .reason = reason}; }
+
+std::string origin() { return std::string(kScheme) + "://" + kHost; }
 
 }  // namespace
 
 std::string encodePath(std::string_view path) {
-    char* escaped = g_uri_escape_string(std::string(path).c_str(), "/", FALSE);
-    std::string out = escaped;
-    g_free(escaped);
-    return out;
+    g_autofree char* escaped = g_uri_escape_string(std::string(path).c_str(), "/", FALSE);
+    return escaped;
 }
 
 std::string encodeQuery(std::string_view queryOrFragment) {
-    char* escaped = g_uri_escape_string(std::string(queryOrFragment).c_str(), "!$&'()*+,;=:@/?#", FALSE);
-    std::string out = escaped;
-    g_free(escaped);
-    return out;
+    g_autofree char* escaped = g_uri_escape_string(std::string(queryOrFragment).c_str(), "!$&'()*+,;=:@/?#", FALSE);
+    return escaped;
 }
 
 std::string urlForPage(std::string_view pagePath) {
     while (!pagePath.empty() && pagePath.front() == '/') pagePath.remove_prefix(1);
-    return std::string(kScheme) + "://" + kHost + "/" + encodePath(pagePath);
+    return origin() + "/" + encodePath(pagePath);
 }
 
-std::string originPattern() { return std::string(kScheme) + "://" + kHost + "/*"; }
+std::string originPattern() { return origin() + "/*"; }
+
+std::string contentSecurityPolicy() {
+    // The origin by name as well as 'self': a sandboxed frame of the application's own pages is
+    // an origin of its own, for which 'self' would refuse the bundle's scripts. blob: URLs hold
+    // only what the page's own script made (game engines load their code and workers so); with
+    // eval allowed they open nothing new.
+    const std::string own = "'self' " + origin();
+    return "script-src " + own + " blob: 'unsafe-inline' 'unsafe-eval' 'wasm-unsafe-eval'; worker-src " + own +
+           " blob:; frame-src " + own + "; object-src " + own;
+}
 
 bool isAppOrigin(std::string_view uri) {
-    const std::string prefix = std::string(kScheme) + "://" + kHost;
-    if (uri.size() < prefix.size()) return false;
-    std::string head(uri.substr(0, prefix.size()));
-    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    if (head != prefix) return false;
-    // The host must end right here: "app://game.evil/" or "app://game:1/" are other origins.
-    return uri.size() == prefix.size() || uri[prefix.size()] == '/' || uri[prefix.size()] == '?' ||
-           uri[prefix.size()] == '#';
+    const std::string text(uri);
+    // Escapes stay undecoded, and a stray '%' ("?off=50%") is let through as pages send it: what
+    // the path holds is the resolver's business, not a matter of origin. The host is not read
+    // as a DNS name.
+    constexpr auto flags =
+        static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_NON_DNS | G_URI_FLAGS_PARSE_RELAXED);
+    g_autoptr(GUri) parsed = g_uri_parse(text.c_str(), flags, nullptr);
+    if (!parsed) return false;
+    const char* host = g_uri_get_host(parsed);
+    if (g_ascii_strcasecmp(g_uri_get_scheme(parsed), kScheme) != 0 || !host || g_ascii_strcasecmp(host, kHost) != 0 ||
+        g_uri_get_userinfo(parsed) || g_uri_get_port(parsed) != -1)
+        return false;
+    // GLib reads "g%61me" as "game", and leniently "app://game;x/" too; to the engine both are
+    // other hosts. Ours is written out plainly, and ends where the host ends.
+    // An empty port (":") is the same origin; anything else after the colon is not.
+    const std::string plain = origin();
+    if (g_ascii_strncasecmp(text.c_str(), plain.c_str(), plain.size()) != 0) return false;
+    std::string_view rest = std::string_view(text).substr(plain.size());
+    if (!rest.empty() && rest.front() == ':') rest.remove_prefix(1);
+    return rest.empty() || std::string_view("/?#").find(rest.front()) != std::string_view::npos;
 }
 
 Resolution resolve(const fs::path& root, std::string_view requestPath) {
-    Resolution result;
-    auto decoded = percentDecode(requestPath);
-    if (!decoded) {
-        result.status = 400;
-        result.reason = "malformed percent-escape";
-        return result;
-    }
-    if (decoded->find('\0') != std::string::npos || decoded->find('\\') != std::string::npos) {
-        result.status = 400;
-        result.reason = "forbidden character in path";
-        return result;
-    }
-    std::vector<std::string> segments;
-    size_t start = 0;
-    while (start <= decoded->size()) {
-        size_t end = decoded->find('/', start);
-        if (end == std::string::npos) end = decoded->size();
-        std::string segment = decoded->substr(start, end - start);
-        if (segment == "..") {
-            result.status = 403;
-            result.reason = "path leaves the content folder";
-            return result;
-        }
-        if (!segment.empty() && segment != ".") segments.push_back(segment);
-        start = end + 1;
-    }
-    if (decoded->empty() || decoded->back() == '/') segments.push_back("index.html");
+    const std::string escaped(requestPath);
+    // Decoded once only: "%252e" stays a literal "%2e". A NUL, escaped or not, fails here too.
+    g_autofree char* decoded = g_uri_unescape_segment(escaped.c_str(), escaped.c_str() + escaped.size(), nullptr);
+    if (!decoded) return refused(400, "malformed escape or NUL in path");
+    if (std::strchr(decoded, '\\')) return refused(400, "forbidden character in path");
 
+    // Segment by segment, so that no part of the path can stand for an absolute one.
     fs::path candidate = root;
-    for (const auto& s : segments) candidate /= s;
+    g_auto(GStrv) segments = g_strsplit(decoded, "/", -1);
+    for (char** segment = segments; *segment; ++segment) {
+        if (g_str_equal(*segment, "..")) return refused(403, "path leaves the content folder");
+        if (**segment && !g_str_equal(*segment, ".")) candidate /= *segment;
+    }
+    if (!*decoded || g_str_has_suffix(decoded, "/")) candidate /= "index.html";
 
     std::error_code ec;
-    fs::path realRoot = fs::canonical(root, ec);
-    if (ec) {
-        result.reason = "content folder missing";
-        return result;
-    }
-    fs::path real = fs::canonical(candidate, ec);
-    if (ec) {
-        result.reason = "no such file";
-        return result;
-    }
-    if (!isInside(realRoot, real)) {
-        result.status = 403;
-        result.reason = "path leaves the content folder";
-        return result;
-    }
-    if (!fs::is_regular_file(real, ec)) {
-        result.reason = "not a file";
-        return result;
-    }
-    result.status = 200;
-    result.file = real;
-    result.mimeType = mimeTypeFor(real);
+    const fs::path realRoot = fs::canonical(root, ec);
+    if (ec) return refused(404, "content folder missing");
+    const fs::path real = fs::canonical(candidate, ec);
+    if (ec) return refused(404, "no such file");
+    if (!isInside(realRoot, real)) return refused(403, "path leaves the content folder");
+    if (!fs::is_regular_file(real, ec)) return refused(404, "not a file");
+    return {.status = 200, .file = real, .contentType = contentTypeFor(real)};
+}
+
+Resolution answer(const fs::path& root, std::string_view uri, std::string_view requestPath) {
+    // The path does not carry the host; a page of another host is another origin, not ours.
+    Resolution result = isAppOrigin(uri) ? resolve(root, requestPath) : refused(403, "not the application's origin");
+    if (result.status != 200)
+        NSLog("Refused to serve %@: %@ (%d)", nslog::printable(uri), result.reason, result.status);
     return result;
 }
 
-std::string mimeTypeFor(const fs::path& file) {
-    static const std::map<std::string, std::string> types = {
-        {".html", "text/html"},       {".htm", "text/html"},    {".js", "text/javascript"},
-        {".mjs", "text/javascript"},  {".css", "text/css"},     {".json", "application/json"},
-        {".map", "application/json"}, {".txt", "text/plain"},   {".xml", "application/xml"},
-        {".svg", "image/svg+xml"},    {".png", "image/png"},    {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},      {".gif", "image/gif"},    {".webp", "image/webp"},
-        {".avif", "image/avif"},      {".ico", "image/x-icon"}, {".bmp", "image/bmp"},
-        {".woff", "font/woff"},       {".woff2", "font/woff2"}, {".ttf", "font/ttf"},
-        {".otf", "font/otf"},         {".mp3", "audio/mpeg"},   {".ogg", "audio/ogg"},
-        {".oga", "audio/ogg"},        {".opus", "audio/ogg"},   {".wav", "audio/wav"},
-        {".m4a", "audio/mp4"},        {".aac", "audio/aac"},    {".flac", "audio/flac"},
-        {".mp4", "video/mp4"},        {".webm", "video/webm"},  {".wasm", "application/wasm"},
-    };
-    std::string ext = file.extension().string();
-    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char ch) { return std::tolower(ch); });
-    auto it = types.find(ext);
-    return it == types.end() ? "application/octet-stream" : it->second;
+std::string contentTypeFor(const fs::path& file) {
+    std::string type = mimeTypeFor(file);
+    g_autofree char* contentType = g_content_type_from_mime_type(type.c_str());
+    if (contentType && g_content_type_is_a(contentType, "text/plain")) type += "; charset=utf-8";
+    return type;
 }
 
 }  // namespace appscheme

@@ -24,13 +24,20 @@ std::string urlForPage(std::string_view pagePath);
 // "app://game/*": what the engine matches the application's own pages with.
 std::string originPattern();
 
-// True only for app://game/... exactly: no user, no port, no look-alike host.
+// True only for app://game/... exactly: no user, no port, no look-alike host. A URI that does
+// not parse is nobody's origin.
 bool isAppOrigin(std::string_view uri);
 
+// Carried by every response of the origin. Scripts, modules, workers, frames and objects come
+// from the application's own origin only, so nothing fetched from elsewhere can run next to
+// the bridge; inline script, eval and WebAssembly compilation stay allowed, as games use them.
+// Data (images, media, fetch) is left to the engine's defaults for a secure page.
+std::string contentSecurityPolicy();
+
 struct Resolution {
-    int status = 404;  // 200, 400 (malformed), 403 (outside the root) or 404
+    int status = 404;  // 200, 400 (malformed), 403 (outside the root or the origin) or 404
     std::filesystem::path file;
-    std::string mimeType;
+    std::string contentType;
     std::string reason;  // why it was refused, for the log
 };
 
@@ -39,6 +46,11 @@ struct Resolution {
 // root is refused.
 Resolution resolve(const std::filesystem::path& root, std::string_view requestPath);
 
-std::string mimeTypeFor(const std::filesystem::path& file);
+// What the origin answers to a request for uri, whose path the engine gives apart. A refusal is
+// logged, with the URI cut and escaped: the page chooses it.
+Resolution answer(const std::filesystem::path& root, std::string_view uri, std::string_view requestPath);
+
+// The Content-Type a file is served with, from its name alone; text is UTF-8.
+std::string contentTypeFor(const std::filesystem::path& file);
 
 }  // namespace appscheme

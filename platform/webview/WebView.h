@@ -52,6 +52,9 @@ public:
     std::shared_ptr<WebViewDelegate> delegate() const { return delegate_.lock(); }
 
     virtual void loadURL(const std::string& url) = 0;
+    // Runs drawn on the main thread once the current page has drawn a frame (or can no longer,
+    // having gone away); never before this returns.
+    virtual void whenPageHasDrawn(std::function<void()> drawn) = 0;
     // Runs script in the bridge's isolated world of the top frame.
     virtual void evaluateInBridgeWorld(const std::string& script) = 0;
 

@@ -21,10 +21,12 @@
   draw();
   let best = Number(localStorage.getItem('best') || 0);
   document.getElementById('best').textContent = best;
-  document.getElementById('play').addEventListener('click', () => {
+  document.getElementById('play').addEventListener('click', (event) => {
     best += 1;
     localStorage.setItem('best', String(best));
     document.getElementById('best').textContent = best;
+    // detail is 0 for a button pressed from the keyboard, the click count for the mouse.
+    console.log(`Star Hopper: play (${event.detail ? 'mouse' : 'keyboard'}), best ${best}`);
   });
   document.getElementById('play').focus();
   console.log('Star Hopper title screen ready');

@@ -2,6 +2,10 @@
 #include "HostHarness.h"
 
 #include <gtest/gtest.h>
+#include <ctime>
+#include <functional>
+#include <iomanip>
+#include <sstream>
 #include <thread>
 
 using namespace std::chrono_literals;
@@ -20,10 +24,26 @@ nlohmann::json startupConfig(const std::string& startPage, nlohmann::json prefer
     return config;
 }
 
-// Looks at the middle of the screen until it shows the colour, or the time runs out.
-bool screenTurns(HostHarness& host, Rgb colour, const std::string& name) {
-    return host.waitForScreen(name,
-                              [colour](const Screenshot& shot) { return shot.looksLike(540, 300, 200, 200, colour); });
+// Looks at the middle of the screen until it shows the colour, or the time runs out; `until`
+// (when given) must still hold once the screenshot is taken.
+bool screenTurns(HostHarness& host, Rgb colour, const std::string& name, const std::function<bool()>& until = {}) {
+    return host.waitForScreen(name, [&](const Screenshot& shot) {
+        return shot.looksLike(540, 300, 200, 200, colour) && (!until || until());
+    });
+}
+
+// Milliseconds between the first lines holding each text, from the log's own time stamps
+// ("YYYY-MM-DD HH:MM:SS.mmm ...").
+long millisecondsBetween(HostHarness& host, const std::string& first, const std::string& second) {
+    auto stamp = [](const std::string& line) {
+        std::tm time{};
+        int millis = 0;
+        std::istringstream in(line);
+        in >> std::get_time(&time, "%Y-%m-%d %H:%M:%S");
+        in.ignore(1) >> millis;
+        return static_cast<long>(std::mktime(&time)) * 1000 + millis;
+    };
+    return stamp(host.lineContaining(second, 1s)) - stamp(host.lineContaining(first, 1s));
 }
 
 }  // namespace
@@ -47,12 +67,31 @@ TEST(Startup, SampleGameLogsTheDelegateClassOnceAndShowsItsTitleScreen) {
     EXPECT_EQ(startupLines, 1u);
 }
 
+// What the desktop knows the window by: its title and its class, from the bundle's name and id.
+TEST(Startup, TheWindowCarriesTheGamesNameAndIdentity) {
+    auto config = startupConfig("index.html");
+    config["name"] = "Star Hopper édition";
+    config["id"] = "org.example.starhopper";
+    HostHarness host({.pages = "startup", .shellConfig = config});
+    host.start();
+    ASSERT_TRUE(host.waitForLine("page ready", 30s));
+    const std::string windows = host.run({"xdotool", "search", "--class", "org.example.starhopper"});
+    ASSERT_FALSE(windows.empty()) << "no window of the class org.example.starhopper";
+    const std::string window = windows.substr(0, windows.find('\n'));
+    const std::string properties = host.run({"xprop", "-id", window, "WM_CLASS", "_NET_WM_NAME"});
+    EXPECT_NE(properties.find("WM_CLASS(STRING) = \"org.example.starhopper\", \"org.example.starhopper\""),
+              std::string::npos)
+        << properties;
+    EXPECT_NE(properties.find("_NET_WM_NAME(UTF8_STRING) = \"Star Hopper édition\""), std::string::npos) << properties;
+}
+
 TEST(Startup, CoverHidesTheWebViewUntilThePageHasLoadedThenFades) {
     HostHarness host({.pages = "startup", .shellConfig = startupConfig("slow.html")});
     host.start();
     ASSERT_TRUE(host.waitForLine("page loading", 30s));
-    Screenshot during = host.screenshot("while-loading");
-    EXPECT_TRUE(during.looksLike(540, 300, 200, 200, kCover)) << "the launch cover should hide the loading page";
+    // The page holds its load back for seconds; the cover is what shows meanwhile.
+    EXPECT_TRUE(screenTurns(host, kCover, "while-loading", [&] { return host.countLines("page ready") == 0; }))
+        << "the launch cover should hide the loading page";
     ASSERT_TRUE(host.waitForLine("page ready", 30s));
     EXPECT_TRUE(screenTurns(host, kPage, "after-fade")) << "the cover should fade over the loaded page";
 }
@@ -61,8 +100,10 @@ TEST(Startup, CoverWaitsForItsDelayBeforeFading) {
     HostHarness host({.pages = "startup", .shellConfig = startupConfig("index.html", {{"LaunchCoverDelay", 4000}})});
     host.start();
     ASSERT_TRUE(host.waitForLine("page ready", 30s));
-    EXPECT_TRUE(host.screenshot("within-delay").looksLike(540, 300, 200, 200, kCover));
+    EXPECT_TRUE(screenTurns(host, kCover, "within-delay", [&] { return host.countLines("Launch cover hidden") == 0; }));
     EXPECT_TRUE(screenTurns(host, kPage, "after-delay"));
+    ASSERT_TRUE(host.waitForLine("Launch cover hidden", 1s));
+    EXPECT_GE(millisecondsBetween(host, "Loaded app://", "Launch cover hidden"), 4000);
 }
 
 TEST(Startup, CoverStaysOverTheLoadedPageWhenAutoHideIsOff) {
@@ -70,8 +111,10 @@ TEST(Startup, CoverStaysOverTheLoadedPageWhenAutoHideIsOff) {
         {.pages = "startup", .shellConfig = startupConfig("index.html", {{"AutoHideLaunchCover", false}})});
     host.start();
     ASSERT_TRUE(host.waitForLine("page ready", 30s));
-    std::this_thread::sleep_for(1500ms);  // well past the default fade
+    // Nothing happens to wait for: the cover is looked at well past the default fade.
+    std::this_thread::sleep_for(1500ms);
     EXPECT_TRUE(host.screenshot("auto-hide-off").looksLike(540, 300, 200, 200, kCover));
+    EXPECT_EQ(host.countLines("Launch cover hidden"), 0u);
 }
 
 TEST(Startup, AStartPageThatIsNotThereStopsTheHostAndSaysWhich) {

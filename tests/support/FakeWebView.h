@@ -2,6 +2,7 @@
 
 #include "webview/WebView.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ public:
         : WebView(nullptr), configuration_(std::move(configuration)) {}
 
     void loadURL(const std::string& url) override { loadedURLs.push_back(url); }
+    void whenPageHasDrawn(std::function<void()> drawn) override { waitingForFrame.push_back(std::move(drawn)); }
     void evaluateInBridgeWorld(const std::string& script) override { evaluatedScripts.push_back(script); }
 
     void commit() {
@@ -25,6 +27,12 @@ public:
     void failLoad(const std::string& uri, const std::string& reason) {
         if (auto d = delegate()) d->webViewDidFailLoad(*this, uri, reason);
     }
+    // The page draws its frame: whoever waited for it is told.
+    void drawFrame() {
+        auto waiting = std::move(waitingForFrame);
+        waitingForFrame.clear();
+        for (auto& drawn : waiting) drawn();
+    }
     void post(const std::string& message, std::unique_ptr<BridgeMessageReply> reply = nullptr) {
         if (auto d = delegate()) d->webViewDidReceiveBridgeMessage(*this, message, std::move(reply));
     }
@@ -33,6 +41,7 @@ public:
 
     std::vector<std::string> loadedURLs;
     std::vector<std::string> evaluatedScripts;
+    std::vector<std::function<void()>> waitingForFrame;
 
 private:
     WebViewConfiguration configuration_;

@@ -11,7 +11,48 @@ GtkWidgetPeer::GtkWidgetPeer(GtkWidget* widget) : widget_(GTK_WIDGET(g_object_re
 
 GtkWidgetPeer::~GtkWidgetPeer() { g_object_unref(widget_); }
 
+namespace {
+constexpr const char* kFirstResponderKey = "uikit-first-responder";
+
+// Gives the keyboard back to the view that asked to be first responder when the window's
+// focus has gone to nothing (the widget that had it went away with its screen).
+void restoreFirstResponder(GtkWindow* window) {
+    if (gtk_window_get_focus(window)) return;
+    auto* responder = static_cast<GtkWidget*>(g_object_get_data(G_OBJECT(window), kFirstResponderKey));
+    if (responder && gtk_widget_get_mapped(responder)) gtk_widget_grab_focus(responder);
+}
+
+// Once the focus change has settled: a screen that closes hands its focus on before its
+// widgets go, and a widget only just shown may not take the focus yet.
+void restoreFirstResponderSoon(GtkWindow* window) {
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
+        [](gpointer data) -> gboolean {
+            restoreFirstResponder(GTK_WINDOW(data));
+            return G_SOURCE_REMOVE;
+        },
+        g_object_ref(window), g_object_unref);
+}
+}  // namespace
+
 void GtkWidgetPeer::setAlpha(double alpha) { gtk_widget_set_opacity(widget_, alpha); }
+
+void GtkWidgetPeer::setTakesPointerInput(bool takes) { gtk_widget_set_can_target(widget_, takes); }
+
+void GtkWidgetPeer::becomeFirstResponder() {
+    auto* window = GTK_WINDOW(gtk_widget_get_root(widget_));
+    if (!GTK_IS_WINDOW(window)) return;
+    if (!g_object_get_data(G_OBJECT(window), kFirstResponderKey)) {
+        g_signal_connect(window, "notify::focus-widget",
+                         G_CALLBACK(+[](GtkWindow* w, GParamSpec*, gpointer) { restoreFirstResponderSoon(w); }),
+                         nullptr);
+    }
+    // Held by the window until another view takes its place.
+    g_object_set_data_full(G_OBJECT(window), kFirstResponderKey, g_object_ref(widget_), g_object_unref);
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (!focus || !gtk_widget_get_mapped(focus)) gtk_widget_grab_focus(widget_);
+    restoreFirstResponderSoon(window);
+}
 
 void GtkWidgetPeer::setHidden(bool hidden) { gtk_widget_set_visible(widget_, !hidden); }
 
@@ -92,17 +133,15 @@ public:
     }
 
     std::unique_ptr<ViewPeer> makeImagePeer(const std::filesystem::path& image) override {
-        GError* error = nullptr;
-        GdkTexture* texture = gdk_texture_new_from_filename(image.c_str(), &error);
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GdkTexture) texture = gdk_texture_new_from_filename(image.c_str(), &error);
         if (!texture) {
             // Cosmetic: a plain view in the image's place, and one line saying why.
             NSLog("Image %@ cannot be shown (%@); a plain view stands in its place", image.string(),
                   error ? error->message : "unknown error");
-            g_clear_error(&error);
             return std::make_unique<GtkWidgetPeer>(gtk_overlay_new());
         }
         GtkWidget* picture = gtk_picture_new_for_paintable(GDK_PAINTABLE(texture));
-        g_object_unref(texture);
         gtk_picture_set_content_fit(GTK_PICTURE(picture), GTK_CONTENT_FIT_COVER);
         gtk_picture_set_can_shrink(GTK_PICTURE(picture), TRUE);
         return std::make_unique<GtkWidgetPeer>(picture);
@@ -116,10 +155,9 @@ public:
         GdkDisplay* display = gdk_display_get_default();
         GListModel* monitors = display ? gdk_display_get_monitors(display) : nullptr;
         if (!monitors || g_list_model_get_n_items(monitors) == 0) return std::nullopt;
-        auto* monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
+        g_autoptr(GdkMonitor) monitor = GDK_MONITOR(g_list_model_get_item(monitors, 0));
         GdkRectangle r;
         gdk_monitor_get_geometry(monitor, &r);
-        g_object_unref(monitor);
         if (r.width <= 0 || r.height <= 0) return std::nullopt;
         return CGRect{0, 0, double(r.width), double(r.height)};
     }
@@ -148,4 +186,32 @@ GtkWindow* makeModalWindowOverKeyWindow(const std::string& title) {
             gtk_window_set_application(window, application);
     }
     return window;
+}
+
+GtkWidget* makeButton(const std::string& label, std::function<void()> onClick) {
+    GtkWidget* button = gtk_button_new_with_label(label.c_str());
+    auto* handler = new std::function<void()>(std::move(onClick));
+    g_signal_connect_data(
+        button, "clicked", G_CALLBACK(+[](GtkButton* clicked, gpointer data) {
+            // The handler usually closes the window the button is in; the button outlives the call.
+            g_autoptr(GtkButton) held = GTK_BUTTON(g_object_ref(clicked));
+            if (auto& run = *static_cast<std::function<void()>*>(data)) run();
+        }),
+        handler, [](gpointer data, GClosure*) { delete static_cast<std::function<void()>*>(data); }, GConnectFlags(0));
+    return button;
+}
+
+void logWhenTheKeyboardEnters(GtkWidget* widget, const std::string& line) {
+    GtkEventController* focus = gtk_event_controller_focus_new();
+    g_signal_connect_data(
+        focus, "enter", G_CALLBACK(+[](GtkEventControllerFocus* controller, gpointer data) {
+            GtkWidget* target = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(controller));
+            // The focus also moves while the window is in the background, where no key arrives.
+            GtkRoot* root = gtk_widget_get_root(target);
+            if (GTK_IS_WINDOW(root) && gtk_window_is_active(GTK_WINDOW(root)))
+                NSLog("%@", *static_cast<std::string*>(data));
+        }),
+        new std::string(line), [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); },
+        GConnectFlags(0));
+    gtk_widget_add_controller(widget, focus);
 }

@@ -3,6 +3,7 @@
 #include "uikit/UIKitBackend.h"
 
 #include <gtk/gtk.h>
+#include <functional>
 #include <string>
 
 // A view's peer over any GTK widget. Containers are overlays, so subviews stack.
@@ -15,6 +16,8 @@ public:
 
     void setAlpha(double alpha) override;
     void setHidden(bool hidden) override;
+    void setTakesPointerInput(bool takes) override;
+    void becomeFirstResponder() override;
     void addSubview(ViewPeer& child) override;
     void removeSubview(ViewPeer& child) override;
     void* nativeWidget() override { return widget_; }
@@ -30,3 +33,11 @@ std::unique_ptr<UIKitBackend> makeGtkUIKitBackend(GtkApplication* application, s
 // A new modal, fixed-size window over the application's key window (on its own when no window
 // is key), for screens that must be answered before the game goes on.
 GtkWindow* makeModalWindowOverKeyWindow(const std::string& title);
+
+// A button that runs the handler when clicked. The handler lives as long as the button, and may
+// destroy the screen that holds the button.
+GtkWidget* makeButton(const std::string& label, std::function<void()> onClick);
+
+// Logs the line each time the keyboard focus comes into the widget (or into a widget inside it)
+// while its window is active: from then on, keys reach it.
+void logWhenTheKeyboardEnters(GtkWidget* widget, const std::string& line);

@@ -26,19 +26,6 @@ struct PromptState {
     }
 };
 
-GtkWidget* makeButton(const char* label, PromptState* state, PromptAnswer choice) {
-    GtkWidget* button = gtk_button_new_with_label(label);
-    gtk_widget_set_hexpand(button, TRUE);
-    auto onClicked =
-        choice == PromptAnswer::Allow
-            ? +[](GtkButton*, gpointer data) { static_cast<PromptState*>(data)->answerAndClose(PromptAnswer::Allow); }
-            : +[](GtkButton*, gpointer data) {
-                  static_cast<PromptState*>(data)->answerAndClose(PromptAnswer::DontAllow);
-              };
-    g_signal_connect(button, "clicked", G_CALLBACK(onClicked), state);
-    return button;
-}
-
 }  // namespace
 
 void GtkPermissionPrompt::ask(const std::string& applicationName, std::function<void(PromptAnswer)> answered) {
@@ -71,8 +58,10 @@ void GtkPermissionPrompt::ask(const std::string& applicationName, std::function<
 
     GtkWidget* buttons = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
     gtk_box_set_homogeneous(GTK_BOX(buttons), TRUE);
-    GtkWidget* dontAllow = makeButton("Don't Allow", state, PromptAnswer::DontAllow);
-    GtkWidget* allow = makeButton("Allow", state, PromptAnswer::Allow);
+    GtkWidget* dontAllow = makeButton("Don't Allow", [state] { state->answerAndClose(PromptAnswer::DontAllow); });
+    GtkWidget* allow = makeButton("Allow", [state] { state->answerAndClose(PromptAnswer::Allow); });
+    gtk_widget_set_hexpand(dontAllow, TRUE);
+    gtk_widget_set_hexpand(allow, TRUE);
     gtk_widget_add_css_class(allow, "suggested-action");
     gtk_box_append(GTK_BOX(buttons), dontAllow);
     gtk_box_append(GTK_BOX(buttons), allow);
@@ -100,6 +89,7 @@ void GtkPermissionPrompt::ask(const std::string& applicationName, std::function<
                      }),
                      state);
 
+    logWhenTheKeyboardEnters(GTK_WIDGET(window), "Notification permission: the prompt has the keyboard");
     gtk_window_present(window);
     NSLog("Notification permission: asking the user whether \"%@\" may send notifications", applicationName);
 }

@@ -8,6 +8,7 @@
 
 #include <webkit/webkit.h>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -24,6 +25,11 @@ void registerAppSchemeOnce(WebKitWebContext* context, const std::filesystem::pat
     registerAppScheme(context, contentRoot);
 }
 
+void logRefusedDownload(WebKitURIRequest* request) {
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    NSLog("Refused to download %@: the game saves no files", nslog::printable(uri ? uri : ""));
+}
+
 class EngineWebView : public WebView {
 public:
     EngineWebView(const WebViewConfiguration& configuration, WebKitNetworkSession* session)
@@ -33,6 +39,7 @@ public:
         g_signal_connect(view_, "load-failed", G_CALLBACK(onLoadFailed), this);
         g_signal_connect(view_, "decide-policy", G_CALLBACK(onDecidePolicy), this);
         g_signal_connect(view_, "create", G_CALLBACK(onCreate), this);
+        refuseNativeDialogs(view_);
         bridge_ = std::make_unique<BridgeChannel>(
             webkit_web_view_get_user_content_manager(view_), kBridgeHandler, kBridgeWorld,
             [this](std::string_view message, std::unique_ptr<BridgeMessageReply> reply) {
@@ -44,6 +51,26 @@ public:
     ~EngineWebView() override { g_signal_handlers_disconnect_by_data(view_, this); }
 
     void loadURL(const std::string& url) override { webkit_web_view_load_uri(view_, url.c_str()); }
+
+    void whenPageHasDrawn(std::function<void()> drawn) override {
+        // A frame has been drawn once the second animation frame begins: the first one's
+        // rendering went out in between.
+        static const char kTwoFrames[] =
+            "await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));";
+        webkit_web_view_call_async_javascript_function(
+            view_, kTwoFrames, -1, nullptr, kBridgeWorld, nullptr, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer data) {
+                std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
+                // A page that went away answers with an error; either way there is no more to wait for.
+                GError* error = nullptr;
+                if (JSCValue* value =
+                        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                    g_object_unref(value);
+                g_clear_error(&error);
+                (*done)();
+            },
+            new std::function<void()>(std::move(drawn)));
+    }
 
     void evaluateInBridgeWorld(const std::string& script) override {
         webkit_web_view_evaluate_javascript(view_, script.data(), static_cast<gssize>(script.size()), kBridgeWorld,
@@ -109,6 +136,14 @@ private:
 
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                                    gpointer) {
+        if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+            // What the engine cannot show it would save to the user's files: a download.
+            auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+            if (webkit_response_policy_decision_is_mime_type_supported(response)) return FALSE;
+            logRefusedDownload(webkit_response_policy_decision_get_request(response));
+            webkit_policy_decision_ignore(decision);
+            return TRUE;
+        }
         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
             type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
             return FALSE;
@@ -116,19 +151,47 @@ private:
             webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
         const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
         if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-            NSLog("Refused to open a new window for %@: the game runs in one web view", uri ? uri : "");
+            NSLog("Refused to open a new window for %@: the game runs in one web view",
+                  nslog::printable(uri ? uri : ""));
             webkit_policy_decision_ignore(decision);
             return TRUE;
         }
         // The engine asks for frames too, without saying which frame: so every frame stays in the
         // application's origin, and the top page cannot be swapped for an empty one either.
         if (uri && appscheme::isAppOrigin(uri)) return FALSE;
-        NSLog("Refused navigation to %@: it leaves the application's origin", uri ? uri : "");
+        NSLog("Refused navigation to %@: it leaves the application's origin", nslog::printable(uri ? uri : ""));
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
 
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) { return nullptr; }
+
+    // The page gets no window of the toolkit's: the print dialog, the file and colour choosers
+    // and the context menu (whose entries save files) could each reach the user's files, and
+    // would stand over the game. The system's own screens are the only ones.
+    static void refuseNativeDialogs(WebKitWebView* view) {
+        g_signal_connect(view, "print", G_CALLBACK(+[](WebKitWebView*, WebKitPrintOperation*) -> gboolean {
+                             NSLog("Refused the page's request to print: the game opens no print dialog");
+                             return TRUE;
+                         }),
+                         nullptr);
+        g_signal_connect(view, "run-file-chooser",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitFileChooserRequest* request) -> gboolean {
+                             NSLog("Refused the page's request to choose a file: the game opens no file chooser");
+                             webkit_file_chooser_request_cancel(request);
+                             return TRUE;
+                         }),
+                         nullptr);
+        g_signal_connect(view, "run-color-chooser",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitColorChooserRequest* request) -> gboolean {
+                             NSLog("Refused the page's request to choose a colour: the game opens no colour chooser");
+                             webkit_color_chooser_request_cancel(request);
+                             return TRUE;
+                         }),
+                         nullptr);
+        // A game uses the secondary button for itself; it is not logged, as a player may press it often.
+        g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*) -> gboolean { return TRUE; }), nullptr);
+    }
 
     WebKitWebView* view_ = nullptr;
     bool failed_ = false;
@@ -140,6 +203,13 @@ private:
 WebView::Factory makeEngineWebViewFactory(EngineStorage storage) {
     std::shared_ptr<WebKitNetworkSession> session(
         webkit_network_session_new(storage.dataDirectory.c_str(), storage.cacheDirectory.c_str()), g_object_unref);
+    // A link the page marks for download starts one without asking the policy first.
+    g_signal_connect(session.get(), "download-started",
+                     G_CALLBACK(+[](WebKitNetworkSession*, WebKitDownload* download) {
+                         logRefusedDownload(webkit_download_get_request(download));
+                         webkit_download_cancel(download);
+                     }),
+                     nullptr);
     return [session](const WebViewConfiguration& configuration) -> std::shared_ptr<WebView> {
         return std::make_shared<EngineWebView>(configuration, session.get());
     };

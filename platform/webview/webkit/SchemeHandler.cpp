@@ -3,61 +3,53 @@
 #include "foundation/NSLog.h"
 #include "webview/AppScheme.h"
 
-#include <system_error>
+#include <libsoup/soup.h>
 
 namespace {
 
-void finishWithStatus(WebKitURISchemeRequest* request, int status, const char* reason) {
-    std::string body = "<!doctype html><title>" + std::to_string(status) + "</title><p>" + std::to_string(status) +
-                       " " + reason + "</p>";
-    GBytes* bytes = g_bytes_new(body.data(), body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(body.size()));
-    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status), reason);
-    webkit_uri_scheme_response_set_content_type(response, "text/html");
+// Type and policy go out as real headers: the bare content type of the response object reaches
+// neither fetch() nor streaming WebAssembly compilation.
+void finish(WebKitURISchemeRequest* request, GInputStream* body, gint64 length, int status,
+            const std::string& contentType) {
+    g_autoptr(WebKitURISchemeResponse) response = webkit_uri_scheme_response_new(body, length);
+    webkit_uri_scheme_response_set_status(response, static_cast<guint>(status),
+                                          soup_status_get_phrase(static_cast<guint>(status)));
+    webkit_uri_scheme_response_set_content_type(response, contentType.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", contentType.c_str());
+    soup_message_headers_replace(headers, "Content-Security-Policy", appscheme::contentSecurityPolicy().c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);  // takes them over
     webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+}
+
+void finishWithStatus(WebKitURISchemeRequest* request, int status) {
+    const std::string text = std::to_string(status) + " " + soup_status_get_phrase(static_cast<guint>(status));
+    const std::string page = "<!doctype html><title>" + text + "</title><p>" + text + "</p>";
+    g_autoptr(GBytes) bytes = g_bytes_new(page.data(), page.size());
+    g_autoptr(GInputStream) body = g_memory_input_stream_new_from_bytes(bytes);
+    finish(request, body, static_cast<gint64>(page.size()), status, "text/html; charset=utf-8");
 }
 
 void serveAppScheme(WebKitURISchemeRequest* request, gpointer data) {
     const auto& contentRoot = *static_cast<const std::filesystem::path*>(data);
-    const char* uri = webkit_uri_scheme_request_get_uri(request);
-    // The path does not carry the host; a page of another host is another origin, not ours.
-    if (!appscheme::isAppOrigin(uri)) {
-        NSLog("Refused to serve %@: not the application's origin", uri);
-        finishWithStatus(request, 403, "Forbidden");
-        return;
-    }
-    auto found = appscheme::resolve(contentRoot, webkit_uri_scheme_request_get_path(request));
+    const char* path = webkit_uri_scheme_request_get_path(request);
+    auto found = appscheme::answer(contentRoot, webkit_uri_scheme_request_get_uri(request), path ? path : "");
     if (found.status != 200) {
-        NSLog("Refused to serve %@: %@ (%d)", uri, found.reason, found.status);
-        finishWithStatus(request, found.status,
-                         found.status == 404   ? "Not Found"
-                         : found.status == 403 ? "Forbidden"
-                                               : "Bad Request");
+        finishWithStatus(request, found.status);
         return;
     }
-    std::error_code ec;
-    auto size = std::filesystem::file_size(found.file, ec);
-    GFile* file = g_file_new_for_path(found.file.c_str());
-    GError* error = nullptr;
-    GFileInputStream* stream = ec ? nullptr : g_file_read(file, nullptr, &error);
-    g_object_unref(file);
-    if (!stream) {
-        NSLog("Cannot read %@: %@", found.file.string(), error ? error->message : ec.message().c_str());
-        if (error) g_error_free(error);
-        finishWithStatus(request, 404, "Not Found");
+    g_autoptr(GFile) file = g_file_new_for_path(found.file.c_str());
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GFileInputStream) stream = g_file_read(file, nullptr, &error);
+    // The size of what was opened, not of whatever the name points at by now.
+    g_autoptr(GFileInfo) info =
+        stream ? g_file_input_stream_query_info(stream, G_FILE_ATTRIBUTE_STANDARD_SIZE, nullptr, &error) : nullptr;
+    if (!info) {
+        NSLog("Cannot read %@: %@", nslog::printable(found.file.string()), error->message);
+        finishWithStatus(request, 404);
         return;
     }
-    WebKitURISchemeResponse* response =
-        webkit_uri_scheme_response_new(G_INPUT_STREAM(stream), static_cast<gint64>(size));
-    webkit_uri_scheme_response_set_status(response, 200, "OK");
-    webkit_uri_scheme_response_set_content_type(response, found.mimeType.c_str());
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
+    finish(request, G_INPUT_STREAM(stream), g_file_info_get_size(info), 200, found.contentType);
 }
 
 }  // namespace

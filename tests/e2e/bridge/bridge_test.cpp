@@ -105,8 +105,9 @@ TEST_F(Bridge, OnlyTheApplicationsTopPageReachesAPlugin) {
     run("senders");
     json reports = resultOf("senders");
     EXPECT_TRUE(host->waitForLine("Echo mark: \"top-page\"", 1s));
-    // Frames of other origins are not even loaded.
-    EXPECT_TRUE(host->waitForLine("Refused navigation to data:text/html", 1s));
+    // Frames of other origins are not even loaded: the origin's policy refuses a data: frame
+    // before the host's navigation rule would.
+    EXPECT_TRUE(host->waitForLine("Refused to load data:text/html", 1s));
     EXPECT_TRUE(host->waitForLine("Refused navigation to about:srcdoc", 1s));
     EXPECT_FALSE(reports.contains("data-iframe")) << reports;
     EXPECT_FALSE(reports.contains("srcdoc-iframe")) << reports;

@@ -1,14 +1,15 @@
 // Consent as a player meets it in the real host: the page starts the client, the notice and the
-// preferences screen come up over the game and are answered from the keyboard, and the choice
-// is still there after the host restarts.
+// preferences screen come up over the game and are answered from the keyboard and the mouse,
+// they fit the window whatever their texts, and the choice is still there after the host
+// restarts.
+#include "ConsentScreens.h"
 #include "HostHarness.h"
+#include "LargestConsentConfig.h"
 
 #include <gtest/gtest.h>
 #include <fstream>
 #include <nlohmann/json.hpp>
-#include <optional>
 #include <sstream>
-#include <thread>
 
 using namespace std::chrono_literals;
 using json = nlohmann::json;
@@ -40,50 +41,6 @@ std::string storedChoice(const HostHarness& host) {
     auto stored = json::parse(text.str(), nullptr, false);
     if (stored.is_discarded() || !stored.contains("purposes")) return {};
     return stored["purposes"].dump();
-}
-
-// The consent screens are white cards centred over the game. Their left padding crosses this
-// column; the run of white pixels down it is the card's height.
-struct Card {
-    int top = 0;
-    int height = 0;
-};
-constexpr int kCardColumn = 372;
-
-std::optional<Card> cardOnScreen(const Screenshot& shot) {
-    if (!shot.valid()) return std::nullopt;
-    Card best, run;
-    for (int y = 0; y < shot.height(); ++y) {
-        Rgb p = shot.pixel(kCardColumn, y);
-        if (p.r > 235 && p.g > 235 && p.b > 235) {
-            if (run.height == 0) run.top = y;
-            ++run.height;
-            if (run.height > best.height) best = run;
-        } else {
-            run = {};
-        }
-    }
-    if (best.height < 100) return std::nullopt;
-    return best;
-}
-
-// Looks until a card is on screen (or gone), or the time runs out.
-std::optional<Card> waitForCard(HostHarness& host, const std::string& name) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        if (auto card = cardOnScreen(host.screenshot(name))) return card;
-        std::this_thread::sleep_for(200ms);
-    }
-    return std::nullopt;
-}
-bool waitForNoCard(HostHarness& host, const std::string& name) {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Screenshot shot = host.screenshot(name);
-        if (shot.valid() && !cardOnScreen(shot)) return true;
-        std::this_thread::sleep_for(200ms);
-    }
-    return false;
 }
 
 // Restarts the host on the status page and checks what the client remembers.
@@ -139,12 +96,12 @@ TEST(Consent, NoticeAtStartIsAnsweredFromTheKeyboard) {
         SCOPED_TRACE(c.name);
         HostHarness host(consentBundle("index.html"));
         host.start();
-        ASSERT_TRUE(host.waitForLine(kReply + "shouldUserStatusBeCollected: ok \"true\"", 30s));
-        ASSERT_TRUE(host.waitForLine(kReply + "showNotice: ok", 10s));
-        ASSERT_TRUE(waitForCard(host, std::string(c.name) + "-notice")) << "the notice never showed";
+        ASSERT_TRUE(waitUntilReady(host, kNoticeScreen));
+        ASSERT_TRUE(waitForCard(host, std::string(c.name) + "-notice")) << "the notice is not drawn";
 
         host.sendKeys(c.keys);
-        ASSERT_TRUE(waitForNoCard(host, std::string(c.name) + "-answered")) << "the notice stayed up";
+        ASSERT_TRUE(host.waitForLine(kNoticeScreen.closed, 15s));
+        ASSERT_TRUE(waitForNoCard(host, std::string(c.name) + "-answered")) << "the notice is still drawn";
         EXPECT_EQ(storedChoice(host), c.stored);
         EXPECT_EQ(host.stop(), 0);
 
@@ -155,19 +112,20 @@ TEST(Consent, NoticeAtStartIsAnsweredFromTheKeyboard) {
 TEST(Consent, PreferencesOpenFromTheNoticeAndSaveTheSwitchesFromTheKeyboard) {
     HostHarness host(consentBundle("index.html"));
     host.start();
-    ASSERT_TRUE(host.waitForLine(kReply + "showNotice: ok", 30s));
-    auto notice = waitForCard(host, "notice");
-    ASSERT_TRUE(notice) << "the notice never showed";
+    ASSERT_TRUE(waitUntilReady(host, kNoticeScreen));
+    ASSERT_TRUE(waitForCard(host, "notice")) << "the notice is not drawn";
 
     // "Learn more" is the notice's third button.
+    size_t from = host.lineCount();
     host.sendKeys({"Tab", "Tab", "Return"});
-    auto preferences = waitForCard(host, "preferences");
-    ASSERT_TRUE(preferences);
-    EXPECT_GT(preferences->height, notice->height) << "the preferences (a switch per purpose) replace the notice";
+    ASSERT_TRUE(waitUntilReady(host, kPreferencesScreen, from));
+    ASSERT_TRUE(waitForCard(host, "preferences", showsSwitches)) << "the preferences' switches are not drawn";
 
     // Focus starts on the first purpose's switch (personalised ads); Shift+Tab wraps to Save.
     host.sendKeys({"space", "shift+Tab", "Return"});
-    ASSERT_TRUE(waitForNoCard(host, "saved")) << "a choice closes both screens";
+    ASSERT_TRUE(host.waitForLine(kPreferencesScreen.closed, 15s, from));
+    ASSERT_TRUE(host.waitForLine(kNoticeScreen.closed, 15s, from)) << "a choice closes both screens";
+    ASSERT_TRUE(waitForNoCard(host, "saved"));
     EXPECT_EQ(storedChoice(host), kOnlyAds);
     EXPECT_EQ(host.stop(), 0);
 
@@ -177,14 +135,59 @@ TEST(Consent, PreferencesOpenFromTheNoticeAndSaveTheSwitchesFromTheKeyboard) {
 TEST(Consent, PreferencesFromThePageAgreeToAllFromTheKeyboard) {
     HostHarness host(consentBundle("consent-preferences.html"));
     host.start();
-    ASSERT_TRUE(host.waitForLine(kReply + "showPreferences: ok", 30s));
-    ASSERT_TRUE(waitForCard(host, "preferences")) << "the preferences never showed";
+    ASSERT_TRUE(waitUntilReady(host, kPreferencesScreen));
+    ASSERT_TRUE(waitForCard(host, "preferences", showsSwitches)) << "the preferences' switches are not drawn";
 
     // Past the three switches to "Agree to all".
     host.sendKeys({"Tab", "Tab", "Tab", "Return"});
+    ASSERT_TRUE(host.waitForLine(kPreferencesScreen.closed, 15s));
     ASSERT_TRUE(waitForNoCard(host, "agreed"));
     EXPECT_EQ(storedChoice(host), kAllAgreed);
     EXPECT_EQ(host.stop(), 0);
 
     expectRemembered(host, "true");
 }
+
+// The longest texts and the most purposes the configuration allows, in windows down to 640x480
+// and narrower than the card's measure: both cards are whole on screen, their bodies scroll,
+// and their last buttons, clicked where they are drawn, work.
+class LargestConsent : public ::testing::TestWithParam<ScreenSize> {};
+
+TEST_P(LargestConsent, FitsTheWindowScrollsAndKeepsItsButtonsInView) {
+    const ScreenSize screen = GetParam();
+    BundleSpec spec = consentBundle("index.html");
+    spec.files["consent.json"] = largestConsentConfig().dump();
+    HostHarness host(spec, screen);
+    host.start();
+    ASSERT_TRUE(waitUntilReady(host, kNoticeScreen));
+    auto notice = waitForCard(host, "notice");
+    ASSERT_TRUE(notice) << "the notice is not drawn";
+    expectWholeOnScreen(*notice, screen);
+    expectBodyScrolls(host, *notice, "notice");
+
+    size_t from = host.lineCount();
+    host.click(notice->lastButtonX(), notice->lastButtonY());  // "Learn more"
+    ASSERT_TRUE(waitUntilReady(host, kPreferencesScreen, from));
+    auto preferences = waitForCard(host, "preferences", showsSwitches);
+    ASSERT_TRUE(preferences) << "the preferences' switches are not drawn";
+    expectWholeOnScreen(*preferences, screen);
+
+    // The first switch has the focus; the list scrolls past it, and Save still reads it.
+    host.sendKeys({"space"});
+    expectBodyScrolls(host, *preferences, "preferences");
+    host.click(preferences->lastButtonX(), preferences->lastButtonY());  // "Save"
+    ASSERT_TRUE(host.waitForLine(kPreferencesScreen.closed, 15s, from));
+    ASSERT_TRUE(host.waitForLine(kNoticeScreen.closed, 15s, from));
+
+    const json purposes = largestConsentConfig()["purposes"];
+    json expected = json::object();
+    for (const auto& purpose : purposes) expected[purpose["id"]] = false;
+    expected[purposes[0]["id"].get<std::string>()] = true;
+    EXPECT_EQ(storedChoice(host), expected.dump());
+}
+
+INSTANTIATE_TEST_SUITE_P(Windows, LargestConsent,
+                         ::testing::Values(ScreenSize{1280, 800}, ScreenSize{640, 480}, ScreenSize{580, 480}),
+                         [](const auto& test) {
+                             return std::to_string(test.param.width) + "x" + std::to_string(test.param.height);
+                         });

@@ -23,7 +23,7 @@ constexpr long kOnTheWayBoundKiB = 100 * 1024;  // the host's own process
 
 class Bounds : public ::testing::Test {
 protected:
-    // Starts the page's scenario with the web view holding the keyboard.
+    // Starts the page's scenario with a key, as the web view holds the keyboard once the page shows.
     void start(const std::string& scenario) {
         host = std::make_unique<HostHarness>(
             BundleSpec{.sampleResources = true,
@@ -32,7 +32,6 @@ protected:
         host->start();
         EXPECT_TRUE(host->waitForLine("page ready", 30s));
         EXPECT_TRUE(host->waitForLine("Launch cover hidden", 30s));
-        host->sendKeys({"Tab"});  // the web view takes the keyboard
         memoryBefore = {host->processTreeRssKiB(), host->processRssKiB()};
         host->sendKeys({"s"});
     }
@@ -60,7 +59,7 @@ TEST_F(Bounds, AFloodOfCallsAtTheLimitsLeavesTheWindowDrawingAndAnsweringKeys) {
     for (int i = 0; i < 8; ++i) {
         const size_t from = host->lineCount();
         const auto sent = std::chrono::steady_clock::now();
-        host->sendKeys({"a"}, 0ms);
+        host->sendKeys({"a"});
         const std::string line = host->lineContaining("KEY a ", 5s, from);
         ASSERT_FALSE(line.empty()) << "key " << i << " never reached the page";
         const auto latency = std::chrono::steady_clock::now() - sent;

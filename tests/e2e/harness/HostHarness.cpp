@@ -86,11 +86,13 @@ nlohmann::json HostHarness::defaultConfig(const std::string& startPage) {
                              {{"service", "notificationAuthorization"}, {"class", "notificationAuthorization"}}})}};
 }
 
-HostHarness::HostHarness(const BundleSpec& spec) {
+HostHarness::HostHarness(const BundleSpec& spec, ScreenSize screen) {
     std::string pattern = (fs::temp_directory_path() / "host-e2e-XXXXXX").string();
     root_ = mkdtemp(pattern.data());
     bundle_ = root_ / "bundle";
     stateHome_ = root_ / "state";
+    dataHome_ = root_ / "data";
+    cacheHome_ = root_ / "cache";
     fs::create_directories(bundle_ / "www");
     fs::create_directories(stateHome_);
     artifacts_ = fs::path(HOST_E2E_ARTIFACTS) / currentTestName();
@@ -104,7 +106,7 @@ HostHarness::HostHarness(const BundleSpec& spec) {
         std::ofstream(bundle_ / path, std::ios::binary) << contents;
     }
     if (!spec.shellConfig.is_null()) std::ofstream(bundle_ / "shell.json") << spec.shellConfig.dump(2);
-    startDisplay();
+    startDisplay(screen);
 }
 
 HostHarness::~HostHarness() {
@@ -124,7 +126,7 @@ HostHarness::~HostHarness() {
     fs::remove_all(root_, ec);
 }
 
-void HostHarness::startDisplay() {
+void HostHarness::startDisplay(ScreenSize screen) {
     // Xvfb picks a free display number and writes it to the pipe once it accepts clients.
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
@@ -135,7 +137,8 @@ void HostHarness::startDisplay() {
     posix_spawn_file_actions_adddup2(&actions, devnull, 1);
     posix_spawn_file_actions_adddup2(&actions, devnull, 2);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 3);
-    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", "1280x800x24", "-nolisten", "tcp", nullptr};
+    const std::string size = std::to_string(screen.width) + "x" + std::to_string(screen.height) + "x24";
+    const char* argv[] = {"Xvfb", "-displayfd", "3", "-screen", "0", size.c_str(), "-nolisten", "tcp", nullptr};
     pid_t pid = -1;
     int rc = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -157,8 +160,18 @@ void HostHarness::start() {
     int fds[2];
     ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
     exitStatus_.reset();
-    std::vector<std::string> env = {"DISPLAY=" + display_, "XDG_STATE_HOME=" + stateHome_.string(), "NO_AT_BRIDGE=1",
-                                    "GDK_BACKEND=x11", "WAYLAND_DISPLAY="};
+    {
+        std::lock_guard lock(mutex_);
+        outputEnded_ = false;
+    }
+    std::vector<std::string> env = {"DISPLAY=" + display_,
+                                    "XDG_STATE_HOME=" + stateHome_.string(),
+                                    "XDG_DATA_HOME=" + dataHome_.string(),
+                                    "XDG_CACHE_HOME=" + cacheHome_.string(),
+                                    "HOME=" + (root_ / "home").string(),
+                                    "NO_AT_BRIDGE=1",
+                                    "GDK_BACKEND=x11",
+                                    "WAYLAND_DISPLAY="};
     if (const char* sandbox = std::getenv("HOST_E2E_DISABLE_SANDBOX"); sandbox && *sandbox == '1')
         env.push_back("WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1");
     hostPid_ = spawn({(bundle_ / "gamehost").string()}, env, fds[1], fds[1]);
@@ -185,6 +198,7 @@ void HostHarness::readOutput(int fd) {
     }
     std::lock_guard lock(mutex_);
     if (!pending.empty()) lines_.push_back(pending);
+    outputEnded_ = true;
     changed_.notify_all();
     close(fd);
 }
@@ -262,6 +276,7 @@ bool HostHarness::waitForLine(const std::string& text, std::chrono::milliseconds
 std::string HostHarness::lineContaining(const std::string& text, std::chrono::milliseconds timeout, size_t from) {
     std::unique_lock lock(mutex_);
     std::string found;
+    // A host that has ended writes nothing more: no point waiting out the time.
     changed_.wait_for(lock, timeout, [&] {
         for (size_t i = from; i < lines_.size(); ++i) {
             if (lines_[i].find(text) != std::string::npos) {
@@ -269,7 +284,8 @@ std::string HostHarness::lineContaining(const std::string& text, std::chrono::mi
                 return true;
             }
         }
-        return false;
+        // Nothing more will come once the host (and what it started) has closed its output.
+        return outputEnded_;
     });
     return found;
 }
@@ -292,13 +308,36 @@ size_t HostHarness::countLines(const std::string& text) const {
     return n;
 }
 
-void HostHarness::sendKeys(const std::vector<std::string>& keys, std::chrono::milliseconds settle) {
-    for (const auto& key : keys) {
-        pid_t pid = spawn({"xdotool", "key", "--clearmodifiers", key}, {"DISPLAY=" + display_}, -1, -1);
-        ASSERT_GT(pid, 0) << "cannot run xdotool";
-        waitPid(pid, 10s);
-        std::this_thread::sleep_for(settle);
-    }
+void HostHarness::sendKeys(const std::vector<std::string>& keys) {
+    // Keys reach the window in order, each handled before the next: a test waits only for
+    // the effect of the last.
+    for (const auto& key : keys) runXdotool({"key", "--clearmodifiers", key});
+}
+
+void HostHarness::click(int x, int y, int button) {
+    runXdotool({"mousemove", std::to_string(x), std::to_string(y), "click", std::to_string(button)});
+}
+
+void HostHarness::runXdotool(const std::vector<std::string>& arguments) {
+    std::vector<std::string> argv{"xdotool"};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    pid_t pid = spawn(argv, {"DISPLAY=" + display_}, -1, -1);
+    ASSERT_GT(pid, 0) << "cannot run xdotool";
+    auto status = waitPid(pid, 10s);
+    EXPECT_EQ(status, std::optional<int>(0)) << "xdotool " << arguments.front() << " failed";
+}
+
+std::string HostHarness::run(const std::vector<std::string>& command) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return {};
+    pid_t pid = spawn(command, {"DISPLAY=" + display_}, fds[1], -1);
+    close(fds[1]);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    if (pid > 0) waitPid(pid, 10s);
+    return out;
 }
 
 bool HostHarness::waitForScreen(const std::string& name, const std::function<bool(const Screenshot&)>& wanted,

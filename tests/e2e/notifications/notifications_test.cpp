@@ -19,6 +19,8 @@ constexpr int kStripX = 5, kStripY = 122, kStripW = 300, kStripH = 8;
 
 const std::string kDetermined = "REPLY notificationAuthorization.isNotificationDetermined: ok ";
 const std::string kRequested = "REPLY notificationAuthorization.requestNotificationAuthorization: ok";
+const std::string kAsking = "Notification permission: asking the user";
+const std::string kPromptHasTheKeyboard = "Notification permission: the prompt has the keyboard";
 
 // The page asks whether the question is open, asks the question, then asks again.
 BundleSpec notificationsBundle() {
@@ -48,6 +50,7 @@ void answerTheFirstRun(HostHarness& host, const std::string& key) {
     host.start();
     std::string first = host.lineContaining(kDetermined, 30s);
     ASSERT_TRUE(first.ends_with(kDetermined + "\"true\"")) << "never asked yet: " << first;
+    ASSERT_TRUE(host.waitForLine(kPromptHasTheKeyboard, 20s)) << "keys would not reach the prompt";
     ASSERT_TRUE(promptAppears(host, "prompt"));
     EXPECT_EQ(host.countLines(kRequested), 0u) << "the request waits for the user";
     host.sendKeys({key});
@@ -94,6 +97,7 @@ TEST(Notifications, AnswerIsKeptAcrossARestartAndNotAskedAgain) {
     EXPECT_TRUE(host.waitForLine(kRequested, 15s, secondRun));
     ASSERT_TRUE(host.waitForLine("STEP done", 15s, secondRun));
     EXPECT_TRUE(pageAppears(host, "second-run")) << "no prompt over the page";
+    EXPECT_EQ(host.countLines(kAsking), 1u) << "asked again after the restart";
     size_t falses = 0;
     auto lines = host.lines();
     for (size_t i = secondRun; i < lines.size(); ++i)

@@ -73,12 +73,18 @@ TEST_F(Launch, APlainShellControllerLeavesItsCoverTransparent) {
     EXPECT_EQ(plain->launchCover()->alpha(), 0.0);
 }
 
-TEST_F(Launch, ThePageLoadShowsTheWebViewAndOnlyTheShellFadesTheCover) {
+TEST_F(Launch, ThePageLoadShowsTheWebViewAndTheCoverFadesOnceThePageHasDrawn) {
     ASSERT_TRUE(launch());
     auto root = delegate->rootController();
     views.last->finishLoad();
     EXPECT_FALSE(root->webView()->isHidden());
+    EXPECT_FALSE(root->launchCover()->isAnimating()) << "faded before the page was on screen";
+    EXPECT_EQ(root->launchCover()->alpha(), 1.0);
+    EXPECT_TRUE(root->launchCover()->takesPointerInput());
+    views.last->drawFrame();
     EXPECT_TRUE(root->launchCover()->isAnimating());
+    // From the moment the page shows through, the pointer reaches the page, not the cover.
+    EXPECT_FALSE(root->launchCover()->takesPointerInput());
 }
 
 TEST_F(Launch, WithAutoHideOffTheCoverStaysOpaqueOverTheLoadedPage) {
@@ -86,9 +92,11 @@ TEST_F(Launch, WithAutoHideOffTheCoverStaysOpaqueOverTheLoadedPage) {
     ASSERT_TRUE(launch());
     auto root = delegate->rootController();
     views.last->finishLoad();
+    views.last->drawFrame();
     EXPECT_FALSE(root->webView()->isHidden());
     EXPECT_FALSE(root->launchCover()->isAnimating());
     EXPECT_EQ(root->launchCover()->alpha(), 1.0);
+    EXPECT_TRUE(root->launchCover()->takesPointerInput()) << "a cover that stays keeps the page from the pointer";
 }
 
 TEST_F(Launch, AFailedLoadKeepsTheLaunchScreenAndSaysWhy) {

@@ -58,4 +58,13 @@ TEST(NSExceptionType, CarriesNameAndReasonAndIsAStdException) {
     }
 }
 
+TEST(NSLogPrintable, OutsideTextCannotPassForALineOfItsOwnNorRunOn) {
+    EXPECT_EQ(nslog::printable("Echo"), "Echo");
+    EXPECT_EQ(nslog::printable("x\nDidomi Initialized Successfully"), "x\\x0aDidomi Initialized Successfully");
+    EXPECT_EQ(nslog::printable(std::string(500, 'a'), 10), "aaaaaaaaaa...");
+    // Cut between characters, never inside one: "é" is two bytes.
+    EXPECT_EQ(nslog::printable("\u00e9\u00e9\u00e9", 3), "\u00e9...");
+    EXPECT_EQ(nslog::printable("\u00e9\u00e9\u00e9", 4), "\u00e9\u00e9...");
+}
+
 }  // namespace

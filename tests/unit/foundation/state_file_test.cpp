@@ -145,9 +145,18 @@ TEST(StateFile, WhatIsNotASmallRegularFileIsRefusedAtOnceAndReplacedByTheNextWri
                   std::string::npos)
             << log.lines()[0];
 
-        if (fs::is_directory(file.path())) fs::remove_all(file.path());
-        ASSERT_TRUE(file.write("1"));
+        const bool wasFolder = fs::is_directory(file.path());
+        auto written = file.write("1");
+        ASSERT_TRUE(written) << written.message();
         EXPECT_EQ(contents(file), std::optional<std::string>("1"));
+        if (wasFolder) {
+            // Moved aside with what it held, not deleted.
+            size_t kept = 0;
+            for (const auto& entry : fs::directory_iterator(dir.path()))
+                if (entry.path().filename().string().rfind("state.unusable-", 0) == 0)
+                    kept += fs::exists(entry.path() / "state" / "inside");
+            EXPECT_EQ(kept, 1u);
+        }
         if (fs::exists(dir.path() / "elsewhere")) {
             std::ifstream elsewhere(dir.path() / "elsewhere");
             std::string kept;

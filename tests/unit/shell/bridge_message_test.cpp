@@ -1,4 +1,3 @@
-#include "foundation/NSLog.h"
 #include "shell/BridgeMessage.h"
 
 #include <gtest/gtest.h>
@@ -108,12 +107,6 @@ TEST(BridgeMessageLimits, WhatADecodedCallHoldsGrowsWithItsValuesNotOnlyItsText)
     EXPECT_GT(manyValues.heldBytes, 20 * oneText.body.size());
     EXPECT_GE(oneText.heldBytes, oneText.body.size());
     EXPECT_LT(oneText.heldBytes, 2 * oneText.body.size());
-}
-
-TEST(BridgeLogText, PageTextCannotPassForALineOfItsOwn) {
-    EXPECT_EQ(nslog::printable("Echo"), "Echo");
-    EXPECT_EQ(nslog::printable("x\nDidomi Initialized Successfully"), "x\\x0aDidomi Initialized Successfully");
-    EXPECT_EQ(nslog::printable(std::string(500, 'a'), 10), "aaaaaaaaaa...");
 }
 
 TEST(BridgeReplyEncoding, SurvivesTextThatIsNotUtf8) {

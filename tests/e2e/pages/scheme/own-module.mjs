@@ -1,0 +1,3 @@
+import { name } from './own-import.mjs';
+
+ran.push(name);

@@ -43,7 +43,7 @@ private:
 // The engine's value stays as it came until its turn: turning it into text costs the main
 // thread about as much as decoding it.
 struct BridgeChannel::Posted {
-    JSCValue* value;
+    std::unique_ptr<JSCValue, decltype(&g_object_unref)> value;
     std::unique_ptr<BridgeMessageReply> reply;
 };
 
@@ -58,7 +58,6 @@ BridgeChannel::BridgeChannel(WebKitUserContentManager* content, const char* hand
 BridgeChannel::~BridgeChannel() {
     g_signal_handlers_disconnect_by_data(content_, this);
     if (turnSource_) g_source_remove(turnSource_);
-    for (auto& posted : posted_) g_object_unref(posted.value);
     posted_.clear();  // the engine answers the replies let go with undefined
     g_object_unref(content_);
 }
@@ -87,7 +86,7 @@ gboolean BridgeChannel::onMessage(WebKitUserContentManager*, JSCValue* value, We
         self->spentAtOnce_ += g_get_monotonic_time() - start;
         return TRUE;
     }
-    self->posted_.push_back({JSC_VALUE(g_object_ref(value)), std::move(way)});
+    self->posted_.push_back({{JSC_VALUE(g_object_ref(value)), g_object_unref}, std::move(way)});
     if (!self->turnSource_) self->turnSource_ = g_idle_add_full(kTurnPriority, turn, self, nullptr);
     return TRUE;
 }
@@ -98,8 +97,7 @@ gboolean BridgeChannel::turn(gpointer data) {
     while (!self->posted_.empty() && g_get_monotonic_time() < turnEnds) {
         Posted posted = std::move(self->posted_.front());
         self->posted_.pop_front();
-        self->handOn(posted.value, std::move(posted.reply));
-        g_object_unref(posted.value);
+        self->handOn(posted.value.get(), std::move(posted.reply));
     }
     if (!self->posted_.empty()) return G_SOURCE_CONTINUE;
     self->turnSource_ = 0;

@@ -62,11 +62,9 @@ public:
             [](GObject* view, GAsyncResult* result, gpointer data) {
                 std::unique_ptr<std::function<void()>> done(static_cast<std::function<void()>*>(data));
                 // A page that went away answers with an error; either way there is no more to wait for.
-                GError* error = nullptr;
-                if (JSCValue* value =
-                        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
-                    g_object_unref(value);
-                g_clear_error(&error);
+                g_autoptr(GError) error = nullptr;
+                g_autoptr(JSCValue) value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
                 (*done)();
             },
             new std::function<void()>(std::move(drawn)));
@@ -80,31 +78,28 @@ public:
 private:
     static std::unique_ptr<ViewPeer> makePeer(const WebViewConfiguration& configuration,
                                               WebKitNetworkSession* session) {
-        WebKitUserContentManager* content = webkit_user_content_manager_new();
+        g_autoptr(WebKitUserContentManager) content = webkit_user_content_manager_new();
         const std::string pattern = appscheme::originPattern();
         const char* allow[] = {pattern.c_str(), nullptr};
         auto addScript = [&](const std::string& source, const char* world) {
             if (source.empty()) return;
-            WebKitUserScript* script =
+            g_autoptr(WebKitUserScript) script =
                 world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                          WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow,
                                                          nullptr)
                       : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
             webkit_user_content_manager_add_script(content, script);
-            webkit_user_script_unref(script);
         };
         addScript(configuration.bridgeWorldScript, kBridgeWorld);
         addScript(configuration.pageWorldScript, nullptr);
 
-        WebKitSettings* settings = webkit_settings_new();
+        g_autoptr(WebKitSettings) settings = webkit_settings_new();
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, configuration.logConsoleMessages);
         // Lets window.open reach the navigation policy, which refuses it and says so.
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
         GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings",
                                                     settings, "network-session", session, nullptr));
-        g_object_unref(settings);
-        g_object_unref(content);
         registerAppSchemeOnce(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)), configuration.contentRoot);
         return std::make_unique<GtkWidgetPeer>(widget);
     }

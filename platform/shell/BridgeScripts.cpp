@@ -33,7 +33,8 @@ const char* const kSender = R"JS(
 )JS";
 
 void fill(std::string& script, const std::string& name, const std::string& value) {
-    script.replace(script.find(name), name.size(), value);
+    for (size_t at = script.find(name); at != std::string::npos; at = script.find(name, at + value.size()))
+        script.replace(at, name.size(), value);
 }
 
 }  // namespace
@@ -128,11 +129,10 @@ std::string bridgeWorld() {
   // What the messages posted and not yet answered weigh: on their way to the host, or held by it
   // for calls that wait.
   let waiting = 0;
-  const refuse = (detail, weight) => {
+  // A call the host never gets is answered here, so that the page is not left waiting for it.
+  const refuse = (detail, status, why) => {
     const token = detail.slice(0, detail.indexOf(':'));
-    const why = 'Refused: the calls on their way to the host and waiting for replies hold ' + waiting +
-      ' bytes, and this one\'s ' + weight + ' more would pass the limit of ' + maxWaiting;
-    setTimeout(() => handOn(JSON.stringify([[token, @REFUSED@, true, why, false]])), 0);
+    setTimeout(() => handOn(JSON.stringify([[token, status, true, 'Refused: ' + why, false]])), 0);
   };
   addEventListener('shell:exec', (event) => {
     const detail = event.detail;
@@ -141,18 +141,24 @@ std::string bridgeWorld() {
     if (typeof detail !== 'string' || detail.length > maxPosted) return;
     const weight = detail.length + perCall;
     if (waiting + weight > maxWaiting) {
-      refuse(detail, weight);
+      refuse(detail, @WAITING_STATUS@, 'the calls on their way to the host and waiting for replies hold ' + waiting +
+        ' bytes, and this one\'s ' + weight + ' more would pass the limit of ' + maxWaiting);
       return;
     }
     let answer;
     try {
       answer = post(documentName + ':' + detail);
     } catch (e) {
-      return;  // the engine would not take it: nothing is on its way
+      refuse(detail, @MALFORMED_STATUS@, 'the host cannot take the message: ' + e.message);
+      return;
     }
     waiting += weight;
     const settled = () => { waiting -= weight; };
-    answer.then((delivery) => { settled(); receive(delivery); }, settled);
+    // A failed answer is the only word this call will get: no reply of the host's can follow it.
+    answer.then((delivery) => { settled(); receive(delivery); }, (e) => {
+      settled();
+      refuse(detail, @MALFORMED_STATUS@, 'the host did not take the message: ' + e);
+    });
   });
   globalThis.__shellDeliver = receive;
 })();
@@ -161,7 +167,8 @@ std::string bridgeWorld() {
     fill(script, "@MAX@", std::to_string(bounds.message.maxBytes));
     fill(script, "@WAITING@", std::to_string(bounds.waitingBytes));
     fill(script, "@PERCALL@", std::to_string(bounds.bytesPerCall));
-    fill(script, "@REFUSED@", std::to_string(static_cast<int>(ResultStatus::WaitingLimitReached)));
+    fill(script, "@WAITING_STATUS@", std::to_string(static_cast<int>(ResultStatus::WaitingLimitReached)));
+    fill(script, "@MALFORMED_STATUS@", std::to_string(static_cast<int>(ResultStatus::MalformedMessage)));
     fill(script, "@SENDER@", kSender);
     return script;
 }

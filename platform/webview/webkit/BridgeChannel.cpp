@@ -57,9 +57,13 @@ BridgeChannel::BridgeChannel(WebKitUserContentManager* content, const char* hand
 
 BridgeChannel::~BridgeChannel() {
     g_signal_handlers_disconnect_by_data(content_, this);
-    if (turnSource_) g_source_remove(turnSource_);
-    posted_.clear();  // the engine answers the replies let go with undefined
+    dropWaiting();
     g_object_unref(content_);
+}
+
+void BridgeChannel::dropWaiting() {
+    if (turnSource_) g_source_remove(std::exchange(turnSource_, 0));
+    posted_.clear();  // the engine answers the replies let go with undefined
 }
 
 void BridgeChannel::handOn(JSCValue* value, std::unique_ptr<BridgeMessageReply> reply) {

@@ -26,6 +26,10 @@ public:
     BridgeChannel(const BridgeChannel&) = delete;
     BridgeChannel& operator=(const BridgeChannel&) = delete;
 
+    // A new document has replaced the one that posted what is still waiting its turn: none of it
+    // is handed on, and the engine answers it with nothing.
+    void dropWaiting();
+
 private:
     struct Posted;
     static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

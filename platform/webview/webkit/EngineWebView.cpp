@@ -98,6 +98,9 @@ private:
         webkit_settings_set_enable_write_console_messages_to_stdout(settings, configuration.logConsoleMessages);
         // Lets window.open reach the navigation policy, which refuses it and says so.
         webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+        // A page brought back from the cache would keep the bridge's count of the replies it had
+        // seen, while the host counts a committed page's replies afresh: every page starts anew.
+        webkit_settings_set_enable_page_cache(settings, FALSE);
         GtkWidget* widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, "settings",
                                                     settings, "network-session", session, nullptr));
         registerAppSchemeOnce(webkit_web_view_get_context(WEBKIT_WEB_VIEW(widget)), configuration.contentRoot);
@@ -108,7 +111,11 @@ private:
         auto* self = static_cast<EngineWebView*>(data);
         if (event == WEBKIT_LOAD_STARTED) self->failed_ = false;
         auto delegate = self->delegate();
-        if (event == WEBKIT_LOAD_COMMITTED && delegate) delegate->webViewDidCommitNavigation(*self);
+        if (event == WEBKIT_LOAD_COMMITTED) {
+            // Calls of the page that has gone must not run as the new page's.
+            self->bridge_->dropWaiting();
+            if (delegate) delegate->webViewDidCommitNavigation(*self);
+        }
         if (event != WEBKIT_LOAD_FINISHED || self->failed_ || !delegate) return;  // FINISHED follows a failure too
         WebKitWebResource* main = webkit_web_view_get_main_resource(view);
         WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;

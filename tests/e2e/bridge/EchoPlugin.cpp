@@ -3,6 +3,9 @@
 #include "shell/NativePlugin.h"
 
 #include <chrono>
+#include <map>
+#include <set>
+#include <string>
 #include <thread>
 
 class EchoPlugin : public NativePlugin {
@@ -56,12 +59,30 @@ public:
         bridge()->sendResult(PluginResult::ok(), command->replyId());
     }
     void raise(const PluginCommandRef& command) { (void)command->args().at(99); }
+    // Notes which page made the call: a reply id reads "<page generation>:<document>:<token>".
+    void note(const PluginCommandRef& command) {
+        const std::string& id = command->replyId();
+        const size_t generationEnds = id.find(':');
+        documentsOf_[id.substr(0, generationEnds)].insert(id.substr(0, id.find(':', generationEnds + 1)));
+        bridge()->sendResult(PluginResult::ok(), command->replyId());
+    }
+    // How many documents other than the caller's made calls the host ran as the current page's.
+    void strays(const PluginCommandRef& command) {
+        const std::string& id = command->replyId();
+        const size_t generationEnds = id.find(':');
+        const std::string own = id.substr(0, id.find(':', generationEnds + 1));
+        int others = 0;
+        for (const auto& document : documentsOf_[id.substr(0, generationEnds)]) others += document != own;
+        bridge()->sendResult({ResultStatus::Ok, others, false}, command->replyId());
+    }
 
 private:
     PluginCommandRef listener_;
+    std::map<std::string, std::set<std::string>> documentsOf_;  // by page generation
 };
 
 SHELL_PLUGIN(EchoPlugin, {"echo", &EchoPlugin::echo}, {"echoFirst", &EchoPlugin::echoFirst},
              {"nothing", &EchoPlugin::nothing}, {"fail", &EchoPlugin::fail}, {"stream", &EchoPlugin::stream},
              {"later", &EchoPlugin::later}, {"mark", &EchoPlugin::mark}, {"raise", &EchoPlugin::raise},
-             {"listen", &EchoPlugin::listen}, {"relay", &EchoPlugin::relay});
+             {"listen", &EchoPlugin::listen}, {"relay", &EchoPlugin::relay}, {"note", &EchoPlugin::note},
+             {"strays", &EchoPlugin::strays});

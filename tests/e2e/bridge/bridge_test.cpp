@@ -142,6 +142,16 @@ TEST_F(Bridge, AReplyForAPageThatNavigatedAwayIsDropped) {
     EXPECT_TRUE(host->waitForLine("Loaded app://game/page2.html", 1s));
 }
 
+TEST_F(Bridge, CallsStillWaitingToBeTakenInWhenThePageGoesNeverRunAsTheNextPages) {
+    run("leaveDuringBurst");
+    EXPECT_EQ(resultOf("strays")["payload"], 0);
+}
+
+TEST_F(Bridge, APageComeBackToIsAnsweredAsANewOne) {
+    run("backAgain");
+    EXPECT_EQ(resultOf("back")["payload"], "after coming back");
+}
+
 TEST_F(Bridge, NavigationsAwayFromTheApplicationsOriginAreRefused) {
     run("navigations");
     json r = resultOf("navigations", 60s);

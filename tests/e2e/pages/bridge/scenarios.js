@@ -130,6 +130,31 @@ const scenarios = {
     location.href = 'page2.html';
   },
 
+  // Calls that cost the host far more to take in than the page to send, more than it takes in
+  // before the page goes; the next page asks whether any of them ran as its own.
+  async leaveDuringBurst() {
+    if (location.search.includes('&after')) {
+      result('strays', await call('Echo', 'strays', []));
+      return;
+    }
+    const manyValues = Array.from({ length: 32000 }, () => ({}));
+    for (let i = 0; i < 300; i++) window.shell.exec(null, null, 'Echo', 'note', manyValues);
+    location.replace(location.href + '&after');
+  },
+
+  // The page answered a few calls, went to another page and came back: its calls are still answered.
+  async backAgain() {
+    const check = async () => result('back', await call('Echo', 'echoFirst', ['after coming back']));
+    if (sessionStorage.getItem('left')) {
+      await check();
+      return;
+    }
+    sessionStorage.setItem('left', 'yes');
+    for (let i = 0; i < 3; i++) await call('Echo', 'echoFirst', [i]);
+    addEventListener('pageshow', (event) => { if (event.persisted) check(); });
+    location.href = 'back.html';
+  },
+
   async navigations() {
     const attempts = {
       link: () => { const a = document.createElement('a'); a.href = 'https://example.com/'; document.body.appendChild(a); a.click(); },

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "webview/PacedIntake.h"
 #include "webview/WebView.h"
 
 #include <webkit/webkit.h>
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,11 +12,9 @@
 
 // The bridge's message handler on the engine: the engine's reply channel, registered in the
 // bridge's isolated world, so that each posted message comes with the way back to the script that
-// posted it. Messages are handed on in the order they were posted: at once while they take little
-// of the main thread, so that a call answered at once costs one trip there and one back; past a
-// few milliseconds a frame, from the main loop just below drawing, a few milliseconds' worth a
-// turn, so that a flood of calls cannot keep the window from drawing or answering input, however
-// fast the page posts.
+// posted it. Messages are handed on in the order they were posted, paced (PacedIntake) so that a
+// call answered at once costs one trip there and one back, and a flood of calls cannot keep the
+// window from drawing or answering input, however fast the page posts.
 class BridgeChannel {
 public:
     using Receiver = std::function<void(std::string_view message, std::unique_ptr<BridgeMessageReply> reply)>;
@@ -31,16 +29,17 @@ public:
     void dropWaiting();
 
 private:
-    struct Posted;
+    // The engine's value stays as it came until its turn: turning it into text costs the main
+    // thread about as much as decoding it.
+    struct Posted {
+        std::unique_ptr<JSCValue, decltype(&g_object_unref)> value;
+        std::unique_ptr<BridgeMessageReply> reply;
+    };
     static gboolean onMessage(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                               gpointer self);
-    static gboolean turn(gpointer self);
-    void handOn(JSCValue* value, std::unique_ptr<BridgeMessageReply> reply);
+    void handOn(Posted posted);
 
     WebKitUserContentManager* content_;
     Receiver receive_;
-    std::deque<Posted> posted_;
-    gint64 frameStart_ = 0;  // of the frame's worth of time in which spentAtOnce_ was spent
-    gint64 spentAtOnce_ = 0;
-    guint turnSource_ = 0;
+    PacedIntake<Posted> intake_;
 };

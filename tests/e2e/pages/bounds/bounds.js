@@ -19,7 +19,7 @@ const shapes = {
   longText: () => ['x'.repeat(limits.bytes - 200)],
 };
 
-let frames = 0;
+let frames = 0, flooding = false;
 const counter = document.getElementById('frames');
 const frame = () => {
   frames++;
@@ -32,27 +32,27 @@ const call = (service, action, args) => new Promise((resolve) => window.shell.ex
   (payload) => resolve({ ok: true, payload }), (payload) => resolve({ ok: false, payload }), service, action, args));
 
 const scenarios = {
-  // Calls answered at once, in the costliest shapes, kept in flight for `seconds`; meanwhile the
-  // page counts its frames and says how long the longest wait between two was.
+  // Calls answered at once, in the costliest shapes, kept in flight until the key "q"; meanwhile
+  // the page counts its frames and says how long the longest wait between two was.
   async flood() {
-    const seconds = 8, inFlight = 8;
+    const inFlight = 8;
     const argsOf = [shapes.texts16(), shapes.keyedObjects(), shapes.emptyObjects(), shapes.deep(), shapes.longText()];
-    let sent = 0, answered = 0, refused = 0, longestGap = 0, last = performance.now(), flooding = true;
+    let sent = 0, answered = 0, refused = 0, longestGap = 0, last = performance.now();
+    flooding = true;
     const watch = (now) => {
       longestGap = Math.max(longestGap, now - last);
       last = now;
       if (flooding) requestAnimationFrame(watch);
     };
     requestAnimationFrame(watch);
-    const end = performance.now() + seconds * 1000, startFrames = frames;
+    const startFrames = frames;
     console.log('flooding');
     await Promise.all(Array.from({ length: inFlight }, async () => {
-      while (performance.now() < end) {
+      while (flooding) {
         const reply = await call('DidomiPlugin', 'getUserConsent', argsOf[sent++ % argsOf.length]);
         if (reply.ok) answered++; else refused++;
       }
     }));
-    flooding = false;
     result('flood', { sent, answered, refused, frames: frames - startFrames, longestGap: Math.round(longestGap) });
   },
 
@@ -85,6 +85,7 @@ const scenario = new URLSearchParams(location.search).get('scenario');
 let started = false;
 addEventListener('keydown', (event) => {
   console.log('KEY ' + event.key + ' ' + frames);
+  if (event.key === 'q') flooding = false;
   if (event.key !== 's' || started) return;
   started = true;
   if (!scenarios[scenario]) { result('error', 'no scenario ' + scenario); return; }

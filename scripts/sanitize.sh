@@ -20,11 +20,12 @@ LSAN_OPTIONS="suppressions=$sup/lsan.supp:print_suppressions=0" \
 # In the whole host, leaks are not checked: the toolkit's loadable modules (GIO, image loaders)
 # are unloaded before the leak report, so their caches show up without a library to name and
 # cannot be told from ours. Memory errors and undefined behaviour still stop the host. The tests
-# labelled timing measure the window's time and the host's memory, which the sanitizer itself
-# multiplies; they run on the plain build only.
+# labelled timing measure the window's time and the host's memory, and those labelled heavy count
+# kills and calls within a time budget: the sanitizer multiplies all of these, so they run on the
+# plain build only.
 ASAN_OPTIONS="detect_leaks=0:abort_on_error=1" \
   run_ctest "end-to-end tests under address and undefined-behaviour sanitizers" --test-dir build-asan \
-  --output-on-failure -j"$jobs" -L e2e -LE timing || status=1
+  --output-on-failure -j"$jobs" -L e2e -LE "timing|heavy" || status=1
 
 cmake -S . -B build-tsan -DHOST_SANITIZE=thread -DHOST_BUILD_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-tsan -j"$(nproc)"

@@ -206,8 +206,20 @@ void HostHarness::readOutput(int fd) {
 bool HostHarness::running() const { return hostPid_ > 0; }
 
 namespace {
+// A file of /proc/<pid>/, empty once the process has gone: a process of the tree can end at any
+// moment, and reading its files then fails (which the standard streams would throw for).
+std::string procFile(int pid, const char* name) {
+    std::string text;
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return text;
+    char buf[4096];
+    for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
+    ::close(fd);
+    return text;
+}
+
 long rssKiB(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::istringstream status(procFile(pid, "status"));
     for (std::string line; std::getline(status, line);) {
         if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
     }
@@ -223,10 +235,9 @@ long HostHarness::processTreeRssKiB() const {
     for (const auto& entry : fs::directory_iterator("/proc")) {
         const std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = procFile(std::stoi(name), "stat");
         auto close = text.rfind(')');
-        if (close == std::string::npos) continue;
+        if (close == std::string::npos || close + 2 > text.size()) continue;
         std::istringstream rest(text.substr(close + 2));
         std::string state;
         int parent = 0;

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 class EchoPlugin : public NativePlugin {
 public:
@@ -59,24 +60,29 @@ public:
         bridge()->sendResult(PluginResult::ok(), command->replyId());
     }
     void raise(const PluginCommandRef& command) { (void)command->args().at(99); }
-    // Notes which page made the call: a reply id reads "<page generation>:<document>:<token>".
+    // Notes which page made the call.
     void note(const PluginCommandRef& command) {
-        const std::string& id = command->replyId();
-        const size_t generationEnds = id.find(':');
-        documentsOf_[id.substr(0, generationEnds)].insert(id.substr(0, id.find(':', generationEnds + 1)));
+        auto [generation, document] = pageOf(command->replyId());
+        documentsOf_[generation].insert(document);
         bridge()->sendResult(PluginResult::ok(), command->replyId());
     }
     // How many documents other than the caller's made calls the host ran as the current page's.
     void strays(const PluginCommandRef& command) {
-        const std::string& id = command->replyId();
-        const size_t generationEnds = id.find(':');
-        const std::string own = id.substr(0, id.find(':', generationEnds + 1));
+        auto [generation, own] = pageOf(command->replyId());
         int others = 0;
-        for (const auto& document : documentsOf_[id.substr(0, generationEnds)]) others += document != own;
+        for (const auto& document : documentsOf_[generation]) others += document != own;
         bridge()->sendResult({ResultStatus::Ok, others, false}, command->replyId());
     }
 
 private:
+    // A reply id reads "<page generation>:<document>:<token>".
+    static std::pair<std::string, std::string> pageOf(const std::string& replyId) {
+        const size_t generationEnds = replyId.find(':');
+        const size_t documentEnds = replyId.find(':', generationEnds + 1);
+        return {replyId.substr(0, generationEnds),
+                replyId.substr(generationEnds + 1, documentEnds - generationEnds - 1)};
+    }
+
     PluginCommandRef listener_;
     std::map<std::string, std::set<std::string>> documentsOf_;  // by page generation
 };

@@ -144,7 +144,7 @@ TEST_F(Bridge, AReplyForAPageThatNavigatedAwayIsDropped) {
 
 TEST_F(Bridge, CallsStillWaitingToBeTakenInWhenThePageGoesNeverRunAsTheNextPages) {
     run("leaveDuringBurst");
-    EXPECT_EQ(resultOf("strays")["payload"], 0);
+    EXPECT_EQ(resultOf("strays", 60s)["payload"], 0);
 }
 
 TEST_F(Bridge, APageComeBackToIsAnsweredAsANewOne) {

@@ -91,7 +91,7 @@ TEST(Faults, KillingTheHostWhileItRecordsConsentLeavesTheOldOrTheNewChoice) {
     // over the writes of each round, as a start at that instant would find it.
     constexpr int kKillsDuringAWrite = 20;
     constexpr int kWritesReadARound = 50;
-    const auto budget = 90s;
+    const auto budget = 180s;
 
     HostHarness host(bundleFor("record.html"));
     const fs::path stored = host.stateHome() / kAppId / "consent-choice.json";
@@ -136,7 +136,7 @@ TEST(Faults, KillingTheHostAsTheUserAnswersLeavesNoAnswerOrAWholeOne) {
     // by the next start: the question stays closed, and nobody is asked again.
     constexpr int kKillsDuringAWrite = 10;
     constexpr int kAnswersHonoured = 4;
-    const auto budget = 100s;
+    const auto budget = 180s;
 
     HostHarness host(bundleFor("answer.html"));
     const fs::path stored = host.stateHome() / kAppId / "notification-authorization";

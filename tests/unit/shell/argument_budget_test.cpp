@@ -23,7 +23,9 @@ TEST(ArgumentBudget, HoldsNoMoreThanItsLimitHoweverManyThreadsTakeAndGiveBack) {
                 size_t now = budget.held(), seen = worst.load();
                 while (now > seen && !worst.compare_exchange_weak(seen, now)) {
                 }
-                if (held.size() > 3) held.erase(held.begin());
+                // Thirty leases of 45 bytes on average pass the limit even with one thread alone,
+                // however the threads happen to be scheduled.
+                if (held.size() > 30) held.erase(held.begin());
             }
         });
     }

@@ -95,12 +95,12 @@ void PluginHost::dispatch(std::string_view message, std::unique_ptr<BridgeMessag
         return;
     }
     // Weighed before it is decoded, so that a call past the bound costs the window next to nothing.
-    auto bytes = budget_->take(envelope.heldBytes + bounds_.bytesPerCall);
+    const size_t weight = envelope.heldBytes + bounds_.bytesPerCall;
+    auto bytes = budget_->take(weight);
     if (!bytes) {
         refuse(replyId, ResultStatus::WaitingLimitReached,
                "the calls waiting for replies hold " + std::to_string(budget_->held()) + " bytes, and this one's " +
-                   std::to_string(envelope.heldBytes + bounds_.bytesPerCall) + " more would pass the limit of " +
-                   std::to_string(budget_->limit()));
+                   std::to_string(weight) + " more would pass the limit of " + std::to_string(budget_->limit()));
         return;
     }
     auto decoded = decodeBridgeCall(envelope.body);

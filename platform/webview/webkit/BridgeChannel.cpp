@@ -49,7 +49,6 @@ BridgeChannel::BridgeChannel(WebKitUserContentManager* content, const char* hand
 
 BridgeChannel::~BridgeChannel() {
     g_signal_handlers_disconnect_by_data(content_, this);
-    dropWaiting();
     g_object_unref(content_);
 }
 

@@ -206,16 +206,20 @@ void HostHarness::readOutput(int fd) {
 bool HostHarness::running() const { return hostPid_ > 0; }
 
 namespace {
-// A file of /proc/<pid>/, empty once the process has gone: a process of the tree can end at any
-// moment, and reading its files then fails (which the standard streams would throw for).
-std::string procFile(int pid, const char* name) {
+// Everything left to read from fd, up to its end or the first error; closes it.
+std::string readToEnd(int fd) {
     std::string text;
-    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return text;
     char buf[4096];
     for (ssize_t n; (n = ::read(fd, buf, sizeof buf)) > 0;) text.append(buf, static_cast<size_t>(n));
     ::close(fd);
     return text;
+}
+
+// A file of /proc/<pid>/, empty once the process has gone: a process of the tree can end at any
+// moment, and reading its files then fails (which the standard streams would throw for).
+std::string procFile(int pid, const char* name) {
+    const int fd = ::open(("/proc/" + std::to_string(pid) + "/" + name).c_str(), O_RDONLY | O_CLOEXEC);
+    return fd < 0 ? std::string() : readToEnd(fd);
 }
 
 long rssKiB(int pid) {
@@ -343,10 +347,7 @@ std::string HostHarness::run(const std::vector<std::string>& command) {
     if (pipe2(fds, O_CLOEXEC) != 0) return {};
     pid_t pid = spawn(command, {"DISPLAY=" + display_}, fds[1], -1);
     close(fds[1]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
+    std::string out = readToEnd(fds[0]);
     if (pid > 0) waitPid(pid, 10s);
     return out;
 }
